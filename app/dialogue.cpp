@@ -1,0 +1,130 @@
+#include "dialogue.hpp"
+
+#include <string>
+
+#include "console_input.hpp"
+#include "conversion_rows.hpp"
+#include "formats/byte_buffer.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr const char* menu_text =
+    "\n*** Image Format Transform Menu *** \n"
+    " 1: rgb  ->  r & g & b\n"
+    " 2: rgb  ->  rgb(pixel interleave)\n"
+    " 3: rgb  ->  rgb(line interleave)\n"
+    " 4: rgb  ->  bmp\n"
+    " 5: r & g & b             -> rgb\n"
+    " 6: rgb(pixel interleave) -> rgb\n"
+    " 7: rgb(line interleave)  -> rgb\n"
+    " 8: bmp\t                  -> rgb\n"
+    " 0: Exit.  \n"
+    " Process number ?  ";
+constexpr const char* farewell_message = "...Bye-bye........\n";
+constexpr const char* undefined_number_message = "--Not defined number\n";
+constexpr const char* name_too_long_message = "--file name too long !\n";
+constexpr const char* size_error_message = "--image size error !\n";
+
+// Every file name is the base name, a point and an extension of up to three letters,
+// in 127 characters.
+constexpr std::size_t max_base_name_chars = 123;
+
+// The working image of the conversion in progress; empty between conversions.
+byte_buffer image_buffer;
+
+enum class outcome { converted, failed, input_ended };
+
+// Shows what was written so far and reads the next word; at the end of input the
+// console's line is closed first.
+bool prompt_word(std::istream& in, std::ostream& out, std::string& word)
+{
+    out.flush();
+    if (read_word(in, word))
+        return true;
+    out << "\n";
+    out.flush();
+    return false;
+}
+
+outcome fail(std::ostream& out, const char* message)
+{
+    out << message;
+    return outcome::failed;
+}
+
+outcome run_conversion(const conversion_row& row, std::istream& in, std::ostream& out,
+                       const dialogue_limits& limits)
+{
+    std::string base_name;
+    out << row.name_prompt;
+    if (!prompt_word(in, out, base_name))
+        return outcome::input_ended;
+    if (base_name.size() > max_base_name_chars) {
+        drop_line(in);
+        return fail(out, name_too_long_message);
+    }
+
+    out << row.size_prompt;
+    std::int32_t size[2];  // width (x), then height (y)
+    for (std::int32_t& value : size) {
+        std::string word;
+        if (!prompt_word(in, out, word))
+            return outcome::input_ended;
+        if (!parse_int32(word, value)) {
+            drop_line(in);
+            return fail(out, size_error_message);
+        }
+    }
+    const std::int32_t width = size[0];
+    const std::int32_t height = size[1];
+    if (width < 0 || height < 0 || std::int64_t{3} * width * height > limits.max_image_bytes)
+        return fail(out, size_error_message);
+
+    const auto image_size = static_cast<std::size_t>(std::int64_t{3} * width * height);
+    image_buffer = allocate_bytes(image_size);
+    if (!image_buffer)
+        return fail(out, row.allocation_message);
+    outcome result = outcome::converted;
+    if (row.reader(image_buffer.get(), width, height, base_name.c_str()) != 0)
+        result = fail(out, row.read_failure_message);
+    else if (row.writer(image_buffer.get(), width, height, base_name.c_str()) != 0)
+        result = fail(out, row.write_failure_message);
+    image_buffer.reset();
+    return result;
+}
+
+}  // namespace
+
+int run_dialogue(std::istream& in, std::ostream& out, const dialogue_limits& limits)
+{
+    bool any_failure = false;
+    std::int32_t choice = -1;
+    while (choice != 0) {
+        out << menu_text;
+        std::string word;
+        if (!prompt_word(in, out, word))
+            break;
+        if (!parse_int32(word, choice)) {
+            choice = -1;
+            drop_line(in);
+            out << undefined_number_message;
+            any_failure = true;
+        } else if (choice == 0) {
+            out << farewell_message;
+        } else if (const conversion_row* row = find_conversion_row(choice)) {
+            const outcome result = run_conversion(*row, in, out, limits);
+            if (result == outcome::input_ended)
+                return 1;
+            any_failure = any_failure || result == outcome::failed;
+        } else {
+            out << undefined_number_message;
+            any_failure = true;
+        }
+    }
+    out.flush();
+    return any_failure ? 1 : 0;
+}
+
+}  // namespace rgbconv
