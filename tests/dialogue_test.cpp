@@ -1,0 +1,140 @@
+// The menu dialogue on given input: transcript, exit status and the files on disk.
+// Built twice: in-process over string streams, and against the built program on
+// piped standard input (RGBCONV_END_TO_END), with the same table of sessions.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+#include "transcript.hpp"
+
+#ifdef RGBCONV_END_TO_END
+#include "child_process.hpp"
+#else
+#include "dialogue.hpp"
+#endif
+
+namespace rgbconv::test {
+namespace {
+
+struct file_state {
+    std::string name;
+    std::optional<bytes> content;  // nothing: the file must not exist
+};
+
+struct session {
+    const char* title;
+    std::vector<file_state> before;
+    std::string input;
+    std::string transcript;
+    int exit_status;
+    std::vector<file_state> after;
+};
+
+// The 2 x 2 example: red plane 1 2 3 4, green 5 6 7 8, blue 9 10 11 12.
+const bytes planar_2x2 = counting(12);
+const bytes red_2x2 = {1, 2, 3, 4};
+const bytes green_2x2 = {5, 6, 7, 8};
+const bytes blue_2x2 = {9, 10, 11, 12};
+const std::string a123(123, 'a');
+const std::string a124(124, 'a');
+
+std::vector<session> sessions()
+{
+    return {
+        {"exit_at_once", {}, "0\n", menu + bye, 0, {}},
+        {"numbers_outside_the_menu", {}, "9 -1 100 0\n",
+         menu + not_defined + menu + not_defined + menu + not_defined + menu + bye, 1, {}},
+        {"row_1_splits_the_planes", {{"lena.rgb", planar_2x2}}, "1\nlena\n2 2\n0\n", asked(1) + menu + bye, 0,
+         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
+        {"row_5_joins_the_planes", {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}},
+         "5\nlena\n2\n2\n0\n", asked(5) + menu + bye, 0, {{"lena.rgb", planar_2x2}}},
+        {"answers_typed_ahead_on_one_line", {{"lena.rgb", planar_2x2}}, "1 lena 2 2 0", asked(1) + menu + bye, 0,
+         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
+        {"signs_and_leading_zeros_are_numbers", {{"lena.rgb", planar_2x2}}, "+1 lena +2 02\n-0\n",
+         asked(1) + menu + bye, 0, {{"lena.r", red_2x2}}},
+
+        // A choice that is not a number drops the rest of its line, the row never runs.
+        {"choice_with_letters", {{"lena.rgb", planar_2x2}}, "12abc 1 lena 2 2\n0\n",
+         menu + not_defined + menu + bye, 1, {{"lena.r", std::nullopt}}},
+        {"choice_with_comma", {}, "4, lena\n0\n", menu + not_defined + menu + bye, 1, {}},
+        {"choice_in_exponent_form", {}, "1e3 0\n0\n", menu + not_defined + menu + bye, 1, {}},
+        {"choice_in_hexadecimal", {}, "0x10\n0\n", menu + not_defined + menu + bye, 1, {}},
+        {"choice_beyond_32_bits", {}, "99999999999 0\n0\n", menu + not_defined + menu + bye, 1, {}},
+        {"choice_as_lone_sign", {}, "-\n0\n", menu + not_defined + menu + bye, 1, {}},
+        {"number_outside_the_menu_drops_nothing", {}, "9 0\n", menu + not_defined + menu + bye, 1, {}},
+
+        // Sizes.
+        {"width_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena x 2 0\n0\n", asked(1) + size_error + menu + bye, 1,
+         {{"lena.r", std::nullopt}}},
+        {"height_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena 2 2x 0\n0\n", asked(1) + size_error + menu + bye,
+         1, {{"lena.r", std::nullopt}}},
+        {"negative_width", {{"lena.rgb", planar_2x2}}, "1 lena -1 2 0\n", asked(1) + size_error + menu + bye, 1,
+         {{"lena.r", std::nullopt}}},
+        {"negative_height", {}, "1 lena 2 -2 0\n", asked(1) + size_error + menu + bye, 1, {}},
+        {"size_past_32_bits", {}, "1 lena 65536 65536 0\n", asked(1) + size_error + menu + bye, 1, {}},
+        {"size_one_past_the_limit", {}, "1 lena 1 715827883 0\n", asked(1) + size_error + menu + bye, 1, {}},
+        {"zero_size_writes_empty_planes", {{"lena.rgb", bytes{}}}, "1 lena 0 5 0\n", asked(1) + menu + bye, 0,
+         {{"lena.r", bytes{}}, {"lena.g", bytes{}}, {"lena.b", bytes{}}}},
+        {"zero_size_still_needs_the_input", {}, "1 lena 5 0 0\n", asked(1) + access_error + menu + bye, 1,
+         {{"lena.r", std::nullopt}}},
+
+        // Names.
+        {"name_of_123_characters", {{a123 + ".rgb", planar_2x2}}, "1 " + a123 + " 2 2 0\n", asked(1) + menu + bye, 0,
+         {{a123 + ".b", blue_2x2}}},
+        {"name_of_124_characters", {}, "1 " + a124 + " 2 2 0\n0\n",
+         menu + rows[1].name_prompt + name_too_long + menu + bye, 1, {}},
+
+        // End of input.
+        {"input_ends_at_the_choice", {}, "", menu + "\n", 0, {}},
+        {"input_ends_at_the_name", {}, "1\n", menu + rows[1].name_prompt + "\n", 1, {}},
+        {"input_ends_at_the_height", {{"lena.rgb", planar_2x2}}, "1 lena 2", asked(1) + "\n", 1,
+         {{"lena.r", std::nullopt}}},
+        {"input_ends_after_a_failure", {}, "9", menu + not_defined + menu + "\n", 1, {}},
+        {"input_ends_after_a_bad_choice", {}, "x", menu + not_defined + menu + "\n", 1, {}},
+
+        // Files.
+        {"row_1_input_missing", {}, "1 lena 2 2 0\n", asked(1) + access_error + menu + bye, 1,
+         {{"lena.r", std::nullopt}}},
+        {"row_5_green_plane_missing", {{"lena.r", red_2x2}, {"lena.b", blue_2x2}}, "5 lena 2 2 0\n",
+         asked(5) + access_error + menu + bye, 1, {{"lena.rgb", std::nullopt}}},
+        {"short_input_reads_as_zero", {{"lena.rgb", bytes{1, 2, 3, 4, 5}}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
+         {{"lena.r", red_2x2}, {"lena.g", bytes{5, 0, 0, 0}}, {"lena.b", bytes{0, 0, 0, 0}}}},
+        {"long_input_reads_what_is_needed", {{"lena.rgb", counting(20)}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
+         {{"lena.b", blue_2x2}}},
+    };
+}
+
+class dialogue : public in_scratch_directory, public ::testing::WithParamInterface<session> {};
+
+TEST_P(dialogue, gives_the_transcript_status_and_files)
+{
+    const session& s = GetParam();
+    for (const file_state& file : s.before)
+        write_bytes(file.name, *file.content);
+
+#ifdef RGBCONV_END_TO_END
+    const child_result result = run_program(RGBCONV_BINARY, s.input, in_directory(directory()));
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "");
+    const std::string transcript = result.out;
+    const int status = result.exit_status;
+#else
+    std::istringstream in(s.input);
+    std::ostringstream out;
+    const int status = run_dialogue(in, out);
+    const std::string transcript = out.str();
+#endif
+
+    EXPECT_EQ(transcript, s.transcript);
+    EXPECT_EQ(status, s.exit_status);
+    for (const file_state& file : s.after)
+        EXPECT_EQ(read_bytes(file.name), file.content) << file.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(sessions, dialogue, ::testing::ValuesIn(sessions()),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
+}  // namespace rgbconv::test
