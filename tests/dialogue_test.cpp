@@ -106,6 +106,11 @@ std::vector<session> sessions()
     };
 }
 
+void PrintTo(const session& s, std::ostream* os)
+{
+    *os << s.title;
+}
+
 class dialogue : public in_scratch_directory, public ::testing::WithParamInterface<session> {};
 
 TEST_P(dialogue, gives_the_transcript_status_and_files)

@@ -57,6 +57,11 @@ std::string round_trip_name(const ::testing::TestParamInfo<round_trip>& info)
            "x" + std::to_string(t.height);
 }
 
+void PrintTo(const round_trip& t, std::ostream* os)
+{
+    *os << t.there << " then " << t.back << " at " << t.width << "x" << t.height;
+}
+
 class round_trips : public in_scratch_directory, public ::testing::WithParamInterface<round_trip> {};
 
 TEST_P(round_trips, give_back_the_rgb_file_byte_for_byte)

@@ -70,6 +70,11 @@ constexpr std::uint64_t limit_below_image_and_scratch = 160 * mib;
 
 const bytes old_output = {'o', 'l', 'd'};
 
+void PrintTo(const fault_case& f, std::ostream* os)
+{
+    *os << "row " << f.row << ", " << fault_names[static_cast<int>(f.what)];
+}
+
 class fault_table : public in_scratch_directory, public ::testing::WithParamInterface<fault_case> {};
 
 TEST_P(fault_table, prints_the_rows_message_and_spares_what_it_promises)

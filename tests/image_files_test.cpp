@@ -59,6 +59,11 @@ struct example {
     bytes file;  // what the 2 x 2 image 1..12 is in that layout
 };
 
+void PrintTo(const example& e, std::ostream* os)
+{
+    *os << e.title;
+}
+
 class layouts_2x2 : public in_scratch_directory, public ::testing::WithParamInterface<example> {};
 
 TEST_P(layouts_2x2, writer_gives_the_example_bytes_and_reader_takes_them_back)
@@ -156,6 +161,11 @@ TEST_F(image_files, bmp_header_is_not_examined)
     bytes image(18, 0xEE);
     ASSERT_EQ(read_bmp(image.data(), 3, 2, "pic"), 0);
     EXPECT_EQ(image, planar);
+}
+
+void PrintTo(const layout& l, std::ostream* os)
+{
+    *os << l.title;
 }
 
 class each_layout : public in_scratch_directory, public ::testing::WithParamInterface<layout> {};

@@ -24,6 +24,11 @@ std::string size_name(const ::testing::TestParamInfo<image_size>& info)
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
+void PrintTo(const image_size& s, std::ostream* os)
+{
+    *os << s.width << "x" << s.height;
+}
+
 class kernels : public ::testing::TestWithParam<image_size> {};
 
 // Where sample k of pixel (r, c) lies in a layout, written from the layout's definition.

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# One session through all eight rows and their failure paths under valgrind memcheck:
+# fails on any leak, invalid access or use of uninitialised bytes.
+# Usage: tests/memcheck_session.sh path/to/rgbconv
+set -euo pipefail
+binary=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+python3 -c "import sys; sys.stdout.buffer.write(bytes((7 * i + 1) % 256 for i in range(3 * 7 * 5)))" > pic.rgb
+mkdir dir.cpi dir.rgb
+ln -s /dev/full full.bmp
+printf 'abc' > short.rgb   # a short file: the rest of its image reads as zero
+
+session='1 pic 7 5
+2 pic 7 5
+3 pic 7 5
+4 pic 7 5
+5 pic 7 5
+6 pic 7 5
+7 pic 7 5
+8 pic 7 5
+1 short 7 5
+6 missing 7 5
+6 dir 7 5
+2 dir 7 5
+8 dir 4 3
+4 full 7 5
+1 pic 0 0
+9
+x
+1 pic -1 5
+1 pic 4 y
+1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+0
+'
+status=0
+printf '%s' "$session" | valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=all --track-origins=yes "$binary" > transcript.txt 2> valgrind.txt || status=$?
+grep -E 'in use at exit|total heap usage|All heap blocks|ERROR SUMMARY' valgrind.txt | sed 's/^==[0-9]*== //'
+# The session includes failures, so the program itself exits 1; 99 is valgrind's verdict.
+if [ "$status" -ne 1 ] || ! grep -q 'ERROR SUMMARY: 0 errors' valgrind.txt; then
+    cat valgrind.txt >&2
+    echo "memcheck: FAILED (exit status $status)" >&2
+    exit 1
+fi
+echo "memcheck: $(grep -c 'Process number' transcript.txt) menu passes, $(grep -o -- '--[a-zA-Z][^!]*' transcript.txt | wc -l) failure messages, no errors, no leaks"
