@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the README's ImageMagick recipes, as written there, on test pictures of several
+# sizes (odd and even widths), and checks that every layout rgbconv reads or writes
+# agrees with ImageMagick pixel for pixel.
+# Usage: tests/interop_test.sh README.md path/to/rgbconv
+# Exit status 77 (skipped) when ImageMagick is missing, unless CI is set.
+set -euo pipefail
+readme=$(realpath "$1")
+binary_dir=$(dirname "$(realpath "$2")")
+
+if ! convert -version 2>/dev/null | grep -q ImageMagick; then
+    echo "ImageMagick is not installed"
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+fi
+
+# Every sh block between the two markers, in order.
+recipes=$(awk '/<!-- interop recipes/ {on = 1} /<!-- end of interop recipes/ {on = 0}
+               on && /^```sh$/ {block = 1; next} block && /^```$/ {block = 0; next} block' "$readme")
+[ -n "$recipes" ] || { echo "no recipes found in $readme"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() { # check DESCRIPTION COMMAND...
+    if "${@:2}" > /dev/null 2>&1; then echo "  ok   $1"; else echo "  FAIL $1"; failures=$((failures + 1)); fi
+}
+same_pixels() {
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
+
+for size in 7x5 64x9 61x37 1x1; do
+    echo "picture $size"
+    dir="$work/$size"
+    mkdir "$dir"
+    # An asymmetric picture: a gradient with a bright mark near one corner, so that
+    # swapped channels, flipped rows and skewed rows all show.
+    convert -size "$size" -depth 8 gradient:'#ff2000-#0040ff' -fill '#20ff80' -draw 'point 0,0' \
+        -fill '#ffff00' -draw 'point 1,0' -alpha off -depth 8 "$dir/photo.png"
+    (cd "$dir" && PATH="$binary_dir:$PATH" bash -euo pipefail -c "$recipes")
+
+    cd "$dir"
+    for f in photo-planes photo-cpi photo-cli photo-bmp planes-rgb pixels-rgb lines-rgb picture-rgb; do
+        check "$f.png equals photo.png" same_pixels "$f.png" photo.png
+    done
+    # rgbconv's raw files against ImageMagick's own exports of the same picture.
+    check "row 1 planes are ImageMagick's gray planes" cmp photo.r planes.r
+    check "row 2 .cpi is ImageMagick's -interlace none" cmp photo.cpi pixels.cpi
+    check "row 3 .cli is ImageMagick's -interlace line" cmp photo.cli lines.cli
+    for f in planes pixels lines picture; do
+        check "rows 5 to 8: $f.rgb is ImageMagick's -interlace plane" cmp "$f.rgb" photo.rgb
+    done
+    check "row 4 .bmp is read by ImageMagick as a 24-bit BMP3" \
+        bash -c "identify -format '%m %[bit-depth]' photo.bmp | grep -q '^BMP3\\? 8'"
+    cd - > /dev/null
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures interop checks failed"; exit 1; }
+echo "all interop checks passed"
