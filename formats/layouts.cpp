@@ -13,8 +13,18 @@ std::int64_t image_bytes(int width, int height)
 
 namespace {
 
+// The x86-64 baseline (SSE2) has no byte shuffle, so the compiler leaves a stride-3
+// loop scalar there; a clone for AVX2 and one for SSSE3, chosen when the program
+// loads, let it vectorise on the processors that have them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define RGBCONV_VECTOR_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define RGBCONV_VECTOR_CLONES
+#endif
+
 // Three lines of samples to one line of triplets, and back. The loops index each line
 // contiguously through its own pointer, so the compiler can vectorise them.
+RGBCONV_VECTOR_CLONES
 void interleave_line(const unsigned char* __restrict first, const unsigned char* __restrict second,
                      const unsigned char* __restrict third, unsigned char* __restrict triplets,
                      std::size_t count)
@@ -26,6 +36,7 @@ void interleave_line(const unsigned char* __restrict first, const unsigned char*
     }
 }
 
+RGBCONV_VECTOR_CLONES
 void deinterleave_line(const unsigned char* __restrict triplets, unsigned char* __restrict first,
                        unsigned char* __restrict second, unsigned char* __restrict third,
                        std::size_t count)
@@ -73,7 +84,9 @@ void pack_bmp(const unsigned char* planar, unsigned char* bmp_pixels, std::size_
               std::size_t height, std::size_t stride)
 {
     const std::size_t padding = stride - 3 * width;
-    for (std::size_t r = 0; r < height; ++r) {
+    // File rows in the order they lie in memory: moving forward keeps the prefetcher ahead.
+    for (std::size_t i = 0; i < height; ++i) {
+        const std::size_t r = height - 1 - i;
         unsigned char* line = bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2);
         interleave_line(planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
                         planar + planar_index(width, height, r, 0, 0), line, width);
@@ -84,10 +97,12 @@ void pack_bmp(const unsigned char* planar, unsigned char* bmp_pixels, std::size_
 void unpack_bmp(const unsigned char* bmp_pixels, unsigned char* planar, std::size_t width,
                 std::size_t height, std::size_t stride)
 {
-    for (std::size_t r = 0; r < height; ++r)
+    for (std::size_t i = 0; i < height; ++i) {
+        const std::size_t r = height - 1 - i;
         deinterleave_line(bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2),
                           planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
                           planar + planar_index(width, height, r, 0, 0), width);
+    }
 }
 
 }  // namespace rgbconv

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Times each menu row of rgbconv as a whole process, through its dialogue, beside `cat`
+copying the same bytes in the same run, and prints medians and the ratio to cat.
+
+Every output is checked against the layout built here from the definitions before any
+time is reported. Files go to tmpfs (/dev/shm) where there is one.
+
+    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9]
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROWS = {
+    # row: (input files, output files)
+    1: (["pic.rgb"], ["pic.r", "pic.g", "pic.b"]),
+    2: (["pic.rgb"], ["pic.cpi"]),
+    3: (["pic.rgb"], ["pic.cli"]),
+    4: (["pic.rgb"], ["pic.bmp"]),
+    5: (["pic.r", "pic.g", "pic.b"], ["pic.rgb"]),
+    6: (["pic.cpi"], ["pic.rgb"]),
+    7: (["pic.cli"], ["pic.rgb"]),
+    8: (["pic.bmp"], ["pic.rgb"]),
+}
+
+
+def layouts(planar, width, height):
+    """Every layout of the planar image, built from the layouts' definitions."""
+    plane = width * height
+    red, green, blue = (planar[k * plane:(k + 1) * plane] for k in range(3))
+    cpi = bytearray(3 * plane)
+    cpi[0::3], cpi[1::3], cpi[2::3] = red, green, blue
+    cli = bytearray(3 * plane)
+    for r in range(height):
+        for k, channel in enumerate((red, green, blue)):
+            cli[(3 * r + k) * width:(3 * r + k + 1) * width] = channel[r * width:(r + 1) * width]
+    stride = (3 * width + 3) // 4 * 4
+    pixels = bytearray(stride * height)
+    for i in range(height):  # file row i holds picture row height-1-i, as blue, green, red
+        r = height - 1 - i
+        row = bytearray(3 * width)
+        row[0::3] = blue[r * width:(r + 1) * width]
+        row[1::3] = green[r * width:(r + 1) * width]
+        row[2::3] = red[r * width:(r + 1) * width]
+        pixels[i * stride:i * stride + 3 * width] = row
+    header = bytearray(54)
+    header[0:2] = b"BM"
+    header[2:6] = (54 + len(pixels)).to_bytes(4, "little")
+    header[10:14] = (54).to_bytes(4, "little")
+    header[14:18] = (40).to_bytes(4, "little")
+    header[18:22] = width.to_bytes(4, "little")
+    header[22:26] = height.to_bytes(4, "little")
+    header[26:28] = (1).to_bytes(2, "little")
+    header[28:30] = (24).to_bytes(2, "little")
+    return {
+        "pic.rgb": bytes(planar), "pic.r": red, "pic.g": green, "pic.b": blue,
+        "pic.cpi": bytes(cpi), "pic.cli": bytes(cli), "pic.bmp": bytes(header + pixels),
+    }
+
+
+def run_child(argv, stdin_bytes, cwd, stdout):
+    """Wall time of one child process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=stdout)
+    child.stdin.write(stdin_bytes)
+    child.stdin.close()
+    status = child.wait()
+    elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{argv[0]} exited with {status}")
+    return elapsed
+
+
+def peak_memory_mib(argv, stdin_bytes, cwd):
+    """Peak resident memory of one run, measured by GNU time: a process forked from
+    this large Python process would report Python's own peak."""
+    if not os.path.exists("/usr/bin/time"):
+        return float("nan")
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], cwd=cwd, input=stdin_bytes,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(result.stderr.split()[-1]) / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("rgbconv")
+    parser.add_argument("--sizes", type=int, nargs="+", default=[4096, 8192], help="square image sizes")
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--rows", type=int, nargs="+", default=list(ROWS))
+    args = parser.parse_args()
+    binary = os.path.realpath(args.rgbconv)
+    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+
+    print(f"| size | row | rgbconv median ms | cat median ms | ratio | peak RSS MiB | image + scratch MiB |")
+    print(f"| --- | --- | --- | --- | --- | --- | --- |")
+    for size in args.sizes:
+        width = height = size
+        with tempfile.TemporaryDirectory(dir=base) as work:
+            files = layouts(os.urandom(3 * width * height), width, height)
+            for name, content in files.items():
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write(content)
+            times = {row: ([], []) for row in args.rows}  # row: (rgbconv, cat)
+            # One warm-up pass, not counted, then passes over all rows in turn, so that
+            # a slow moment of the machine spreads over every row and over cat alike.
+            for run in range(args.runs + 1):
+                for row in args.rows:
+                    inputs, outputs = ROWS[row]
+                    with open(os.path.join(work, "cat.out"), "wb") as sink:
+                        cat_time = run_child(["cat", *inputs], b"", work, sink)
+                    os.remove(os.path.join(work, "cat.out"))
+                    for name in outputs:  # start from no output file, as cat does
+                        if os.path.exists(os.path.join(work, name)):
+                            os.remove(os.path.join(work, name))
+                    our_time = run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
+                    for name in outputs:
+                        with open(os.path.join(work, name), "rb") as f:
+                            if f.read() != files[name]:
+                                sys.exit(f"row {row} at {size}x{size}: {name} is wrong")
+                    if run > 0:
+                        times[row][0].append(our_time)
+                        times[row][1].append(cat_time)
+            for row in args.rows:
+                image = 3 * width * height
+                scratch = len(files["pic.bmp"]) - 54 if row in (4, 8) else (image if row in (2, 3, 6, 7) else 0)
+                peak = peak_memory_mib([binary], dialogue(row, width, height), work)
+                mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
+                print(f"| {size}x{size} | {row} | {mine * 1000:.1f} | {cats * 1000:.1f} | {mine / cats:.2f} "
+                      f"| {peak:.0f} | {(image + scratch) / 2**20:.0f} |", flush=True)
+
+
+def dialogue(row, width, height):
+    return f"{row} pic {width} {height} 0\n".encode()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,84 @@
+// Throughput of the layout kernels against memcpy of the same number of bytes, on
+// buffers already touched, so that only the copy itself is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "formats/layouts.hpp"
+
+namespace {
+
+using namespace rgbconv;
+
+struct buffers {
+    std::vector<unsigned char> from;
+    std::vector<unsigned char> to;
+};
+
+buffers make_buffers(std::size_t width, std::size_t height)
+{
+    const std::size_t bytes = bmp_stride(width) * height;  // the largest layout
+    buffers b{std::vector<unsigned char>(bytes), std::vector<unsigned char>(bytes)};
+    for (std::size_t i = 0; i < bytes; ++i)
+        b.from[i] = static_cast<unsigned char>(i * 7);
+    return b;
+}
+
+template <typename Kernel>
+void run(benchmark::State& state, Kernel kernel)
+{
+    const auto width = static_cast<std::size_t>(state.range(0));
+    const auto height = static_cast<std::size_t>(state.range(1));
+    buffers b = make_buffers(width, height);
+    for (auto _ : state) {
+        kernel(b.from.data(), b.to.data(), width, height);
+        benchmark::DoNotOptimize(b.to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(3 * width * height));
+}
+
+void memcpy_image(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        std::memcpy(to, from, 3 * w * h);
+    });
+}
+
+void pack_cpi(benchmark::State& state) { run(state, rgbconv::pack_cpi); }
+void unpack_cpi(benchmark::State& state) { run(state, rgbconv::unpack_cpi); }
+void pack_cli(benchmark::State& state) { run(state, rgbconv::pack_cli); }
+void unpack_cli(benchmark::State& state) { run(state, rgbconv::unpack_cli); }
+
+void pack_bmp(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        rgbconv::pack_bmp(from, to, w, h, bmp_stride(w));
+    });
+}
+
+void unpack_bmp(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        rgbconv::unpack_bmp(from, to, w, h, bmp_stride(w));
+    });
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1024, 1024})->Args({4096, 4096})->Args({4095, 4097})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(memcpy_image)->Apply(sizes);
+BENCHMARK(pack_cpi)->Apply(sizes);
+BENCHMARK(unpack_cpi)->Apply(sizes);
+BENCHMARK(pack_cli)->Apply(sizes);
+BENCHMARK(unpack_cli)->Apply(sizes);
+BENCHMARK(pack_bmp)->Apply(sizes);
+BENCHMARK(unpack_bmp)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
