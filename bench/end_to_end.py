@@ -92,12 +92,16 @@ def main():
     parser.add_argument("--sizes", type=int, nargs="+", default=[4096, 8192], help="square image sizes")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--rows", type=int, nargs="+", default=list(ROWS))
+    parser.add_argument("--idle", type=float, default=0,
+                        help="seconds to wait before each timed pair instead of an untimed warm-up run "
+                             "(shows the cost of memory first touched after the machine was idle)")
     args = parser.parse_args()
     binary = os.path.realpath(args.rgbconv)
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
 
-    print(f"| size | row | rgbconv median ms | cat median ms | ratio | peak RSS MiB | image + scratch MiB |")
-    print(f"| --- | --- | --- | --- | --- | --- | --- |")
+    print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
+          "| peak RSS MiB | image + scratch MiB |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
     for size in args.sizes:
         width = height = size
         with tempfile.TemporaryDirectory(dir=base) as work:
@@ -111,6 +115,14 @@ def main():
             for run in range(args.runs + 1):
                 for row in args.rows:
                     inputs, outputs = ROWS[row]
+                    # Memory the kernel has not handed out for a while can cost far more to
+                    # touch than memory just freed (a hypervisor may have taken it back), so
+                    # each timed pair follows an untimed run of the same row, unless --idle
+                    # asks to measure that cost.
+                    if args.idle:
+                        time.sleep(args.idle)
+                    else:
+                        run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
                     with open(os.path.join(work, "cat.out"), "wb") as sink:
                         cat_time = run_child(["cat", *inputs], b"", work, sink)
                     os.remove(os.path.join(work, "cat.out"))
@@ -130,7 +142,9 @@ def main():
                 scratch = len(files["pic.bmp"]) - 54 if row in (4, 8) else (image if row in (2, 3, 6, 7) else 0)
                 peak = peak_memory_mib([binary], dialogue(row, width, height), work)
                 mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
-                print(f"| {size}x{size} | {row} | {mine * 1000:.1f} | {cats * 1000:.1f} | {mine / cats:.2f} "
+                mine_best, cats_best = min(times[row][0]), min(times[row][1])
+                print(f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
+                      f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) | {mine / cats:.2f} ({mine_best / cats_best:.2f}) "
                       f"| {peak:.0f} | {(image + scratch) / 2**20:.0f} |", flush=True)
 
 

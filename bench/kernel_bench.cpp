@@ -68,7 +68,7 @@ void unpack_bmp(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({1024, 1024})->Args({4096, 4096})->Args({4095, 4097})->Unit(benchmark::kMillisecond);
+    b->Args({1024, 1024})->Args({4096, 4096})->Args({4095, 4097})->Args({8192, 8192})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(memcpy_image)->Apply(sizes);

@@ -1,5 +1,7 @@
 #include "file_io.hpp"
 
+#include "layouts.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,6 +31,16 @@ bool form_file_name(file_name& name, const char* base_name, const char* extensio
 {
     const int length = std::snprintf(name.data(), name.size(), "%s%s", base_name, extension);
     return length >= 0 && static_cast<std::size_t>(length) < name.size();
+}
+
+bool plan_image_file(int width, int height, const char* base_name, const char* extension,
+                     std::size_t& image_size, file_name& name)
+{
+    const std::int64_t bytes = image_bytes(width, height);
+    if (bytes < 0 || !form_file_name(name, base_name, extension))
+        return false;
+    image_size = static_cast<std::size_t>(bytes);
+    return true;
 }
 
 std::int64_t read_file(const char* name, std::initializer_list<block_to_read> blocks)

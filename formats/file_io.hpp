@@ -15,6 +15,11 @@ using file_name = std::array<char, 128>;
 // base_name followed by extension (".rgb"); false when the result would not fit.
 bool form_file_name(file_name& name, const char* base_name, const char* extension);
 
+// The 3*P bytes of a width x height image and the name of its file; false when the
+// size is negative or the name would not fit.
+bool plan_image_file(int width, int height, const char* base_name, const char* extension,
+                     std::size_t& image_size, file_name& name);
+
 struct block_to_read {
     unsigned char* data;
     std::size_t size;

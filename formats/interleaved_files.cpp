@@ -16,14 +16,12 @@ using layout_kernel = void (*)(const unsigned char*, unsigned char*, std::size_t
 int read_interleaved(unsigned char* image, int width, int height, const char* base_name,
                      const char* extension, layout_kernel unpack)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t image_size = 0;
     file_name name;
-    if (bytes < 0 || !form_file_name(name, base_name, extension))
+    if (!plan_image_file(width, height, base_name, extension, image_size, name))
         return -1;
-    const byte_buffer scratch = allocate_bytes(static_cast<std::size_t>(bytes));
-    if (!scratch)
-        return -1;
-    if (read_file(name.data(), {{scratch.get(), static_cast<std::size_t>(bytes)}}) < 0)
+    const byte_buffer scratch = allocate_bytes(image_size);
+    if (!scratch || read_file(name.data(), {{scratch.get(), image_size}}) < 0)
         return -1;
     unpack(scratch.get(), image, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
     return 0;
@@ -32,15 +30,15 @@ int read_interleaved(unsigned char* image, int width, int height, const char* ba
 int write_interleaved(const unsigned char* image, int width, int height, const char* base_name,
                       const char* extension, layout_kernel pack)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t image_size = 0;
     file_name name;
-    if (bytes < 0 || !form_file_name(name, base_name, extension))
+    if (!plan_image_file(width, height, base_name, extension, image_size, name))
         return -1;
-    const byte_buffer scratch = allocate_bytes(static_cast<std::size_t>(bytes));
+    const byte_buffer scratch = allocate_bytes(image_size);
     if (!scratch)
         return -1;
     pack(image, scratch.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    return write_file(name.data(), {{scratch.get(), static_cast<std::size_t>(bytes)}});
+    return write_file(name.data(), {{scratch.get(), image_size}});
 }
 
 }  // namespace

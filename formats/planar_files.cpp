@@ -3,42 +3,50 @@
 
 #include "file_io.hpp"
 #include "image_files.hpp"
-#include "layouts.hpp"
 
 namespace rgbconv {
 
 namespace {
+
 constexpr const char* plane_extensions[3] = {".r", ".g", ".b"};
+
+// The size of one plane and all three file names, formed before any file is opened.
+bool plan_plane_files(int width, int height, const char* base_name, std::size_t& plane, file_name (&names)[3])
+{
+    std::size_t image_size = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!plan_image_file(width, height, base_name, plane_extensions[k], image_size, names[k]))
+            return false;
+    plane = image_size / 3;
+    return true;
 }
+
+}  // namespace
 
 int read_rgb(unsigned char* image, int width, int height, const char* base_name)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t image_size = 0;
     file_name name;
-    if (bytes < 0 || !form_file_name(name, base_name, ".rgb"))
+    if (!plan_image_file(width, height, base_name, ".rgb", image_size, name))
         return -1;
-    return read_file(name.data(), {{image, static_cast<std::size_t>(bytes)}}) < 0 ? -1 : 0;
+    return read_file(name.data(), {{image, image_size}}) < 0 ? -1 : 0;
 }
 
 int write_rgb(const unsigned char* image, int width, int height, const char* base_name)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t image_size = 0;
     file_name name;
-    if (bytes < 0 || !form_file_name(name, base_name, ".rgb"))
+    if (!plan_image_file(width, height, base_name, ".rgb", image_size, name))
         return -1;
-    return write_file(name.data(), {{image, static_cast<std::size_t>(bytes)}});
+    return write_file(name.data(), {{image, image_size}});
 }
 
 int read_planes(unsigned char* image, int width, int height, const char* base_name)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t plane = 0;
     file_name names[3];
-    for (int k = 0; k < 3; ++k)
-        if (!form_file_name(names[k], base_name, plane_extensions[k]))
-            return -1;
-    if (bytes < 0)
+    if (!plan_plane_files(width, height, base_name, plane, names))
         return -1;
-    const std::size_t plane = static_cast<std::size_t>(bytes) / 3;
     for (std::size_t k = 0; k < 3; ++k)
         if (read_file(names[k].data(), {{image + k * plane, plane}}) < 0)
             return -1;
@@ -47,14 +55,10 @@ int read_planes(unsigned char* image, int width, int height, const char* base_na
 
 int write_planes(const unsigned char* image, int width, int height, const char* base_name)
 {
-    const std::int64_t bytes = image_bytes(width, height);
+    std::size_t plane = 0;
     file_name names[3];
-    for (int k = 0; k < 3; ++k)
-        if (!form_file_name(names[k], base_name, plane_extensions[k]))
-            return -1;
-    if (bytes < 0)
+    if (!plan_plane_files(width, height, base_name, plane, names))
         return -1;
-    const std::size_t plane = static_cast<std::size_t>(bytes) / 3;
     for (std::size_t k = 0; k < 3; ++k)
         if (write_file(names[k].data(), {{image + k * plane, plane}}) < 0)
             return -1;

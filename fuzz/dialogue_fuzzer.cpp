@@ -28,6 +28,14 @@ void write_seed_files()
     std::ofstream("lena.bmp", std::ios::binary) << std::string(54, 'B') << image;
 }
 
+fs::path scratch_directory;
+
+void remove_scratch_directory()
+{
+    std::error_code ignored;
+    fs::remove_all(scratch_directory, ignored);
+}
+
 void reset_scratch_directory()
 {
     for (const fs::directory_entry& entry : fs::directory_iterator("."))
@@ -42,6 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string pattern = (fs::temp_directory_path() / "rgbconv-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
         std::abort();
+    scratch_directory = pattern;
+    std::atexit(remove_scratch_directory);
     write_seed_files();
     return 0;
 }
