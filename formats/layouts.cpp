@@ -80,13 +80,13 @@ void unpack_cli(const unsigned char* cli, unsigned char* planar, std::size_t wid
 }
 
 // A BMP row is a line of blue-green-red triplets, so red and blue swap their places.
+// Both kernels walk their source forward, row after row as it lies in memory: the
+// prefetcher keeps ahead of reads that way, while writes can go to any row.
 void pack_bmp(const unsigned char* planar, unsigned char* bmp_pixels, std::size_t width,
               std::size_t height, std::size_t stride)
 {
     const std::size_t padding = stride - 3 * width;
-    // File rows in the order they lie in memory: moving forward keeps the prefetcher ahead.
-    for (std::size_t i = 0; i < height; ++i) {
-        const std::size_t r = height - 1 - i;
+    for (std::size_t r = 0; r < height; ++r) {
         unsigned char* line = bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2);
         interleave_line(planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
                         planar + planar_index(width, height, r, 0, 0), line, width);
@@ -98,7 +98,7 @@ void unpack_bmp(const unsigned char* bmp_pixels, unsigned char* planar, std::siz
                 std::size_t height, std::size_t stride)
 {
     for (std::size_t i = 0; i < height; ++i) {
-        const std::size_t r = height - 1 - i;
+        const std::size_t r = height - 1 - i;  // file row i holds picture row r
         deinterleave_line(bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2),
                           planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
                           planar + planar_index(width, height, r, 0, 0), width);
