@@ -45,32 +45,38 @@ bytes by_formula(const bytes& planar, image_size s, std::size_t layout_bytes, co
     return layout;
 }
 
-TEST_P(kernels, pixel_interleave_follows_its_formula)
-{
-    const image_size s = GetParam();
-    const bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
-    const bytes expected = by_formula(planar, s, planar.size(),
-                                      [&](std::size_t r, std::size_t c, std::size_t k) { return (r * s.width + c) * 3 + k; });
-    bytes packed(planar.size());
-    pack_cpi(planar.data(), packed.data(), s.width, s.height);
-    EXPECT_EQ(packed, expected);
-    bytes unpacked(planar.size());
-    unpack_cpi(expected.data(), unpacked.data(), s.width, s.height);
-    EXPECT_EQ(unpacked, planar);
-}
+using kernel = void (*)(const unsigned char*, unsigned char*, std::size_t, std::size_t);
 
-TEST_P(kernels, line_interleave_follows_its_formula)
+struct interleaved_layout {
+    const char* title;
+    kernel pack;
+    kernel unpack;
+    std::size_t (*index)(image_size s, std::size_t r, std::size_t c, std::size_t k);
+};
+
+const interleaved_layout interleaved_layouts[] = {
+    {"pixel interleave", pack_cpi, unpack_cpi,
+     [](image_size s, std::size_t r, std::size_t c, std::size_t k) { return (r * s.width + c) * 3 + k; }},
+    {"line interleave", pack_cli, unpack_cli,
+     [](image_size s, std::size_t r, std::size_t c, std::size_t k) { return (3 * r + k) * s.width + c; }},
+};
+
+TEST_P(kernels, interleaved_layouts_follow_their_formulas)
 {
     const image_size s = GetParam();
     const bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
-    const bytes expected = by_formula(planar, s, planar.size(),
-                                      [&](std::size_t r, std::size_t c, std::size_t k) { return (3 * r + k) * s.width + c; });
-    bytes packed(planar.size());
-    pack_cli(planar.data(), packed.data(), s.width, s.height);
-    EXPECT_EQ(packed, expected);
-    bytes unpacked(planar.size());
-    unpack_cli(expected.data(), unpacked.data(), s.width, s.height);
-    EXPECT_EQ(unpacked, planar);
+    for (const interleaved_layout& layout : interleaved_layouts) {
+        SCOPED_TRACE(layout.title);
+        const bytes expected = by_formula(planar, s, planar.size(), [&](std::size_t r, std::size_t c, std::size_t k) {
+            return layout.index(s, r, c, k);
+        });
+        bytes packed(planar.size());
+        layout.pack(planar.data(), packed.data(), s.width, s.height);
+        EXPECT_EQ(packed, expected);
+        bytes unpacked(planar.size());
+        layout.unpack(expected.data(), unpacked.data(), s.width, s.height);
+        EXPECT_EQ(unpacked, planar);
+    }
 }
 
 TEST_P(kernels, bmp_rows_follow_their_formula_padded_and_unpadded)

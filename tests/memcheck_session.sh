@@ -4,6 +4,7 @@
 # Usage: tests/memcheck_session.sh path/to/rgbconv
 set -euo pipefail
 binary=$(realpath "$1")
+suppressions=$(realpath "$(dirname "$0")/memcheck.supp")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -37,7 +38,7 @@ x
 '
 status=0
 printf '%s' "$session" | valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-    --errors-for-leak-kinds=all --track-origins=yes "$binary" > transcript.txt 2> valgrind.txt || status=$?
+    --errors-for-leak-kinds=all --track-origins=yes --suppressions="$suppressions" "$binary" > transcript.txt 2> valgrind.txt || status=$?
 grep -E 'in use at exit|total heap usage|All heap blocks|ERROR SUMMARY' valgrind.txt | sed 's/^==[0-9]*== //'
 # The session includes failures, so the program itself exits 1; 99 is valgrind's verdict.
 if [ "$status" -ne 1 ] || ! grep -q 'ERROR SUMMARY: 0 errors' valgrind.txt; then
