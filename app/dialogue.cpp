@@ -5,6 +5,7 @@
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
 #include "formats/byte_buffer.hpp"
+#include "formats/layouts.hpp"
 
 namespace rgbconv {
 
@@ -79,11 +80,11 @@ outcome run_conversion(const conversion_row& row, std::istream& in, std::ostream
     }
     const std::int32_t width = size[0];
     const std::int32_t height = size[1];
-    if (width < 0 || height < 0 || std::int64_t{3} * width * height > limits.max_image_bytes)
+    const std::int64_t image_size = image_bytes(width, height);  // -1 for a negative size
+    if (image_size < 0 || image_size > limits.max_image_bytes)
         return fail(out, size_error_message);
 
-    const auto image_size = static_cast<std::size_t>(std::int64_t{3} * width * height);
-    image_buffer = allocate_bytes(image_size);
+    image_buffer = allocate_bytes(static_cast<std::size_t>(image_size));
     if (!image_buffer)
         return fail(out, row.allocation_message);
     outcome result = outcome::converted;

@@ -110,9 +110,9 @@ def main():
                 with open(os.path.join(work, name), "wb") as f:
                     f.write(content)
             times = {row: ([], []) for row in args.rows}  # row: (rgbconv, cat)
-            # One warm-up pass, not counted, then passes over all rows in turn, so that
-            # a slow moment of the machine spreads over every row and over cat alike.
-            for run in range(args.runs + 1):
+            # Passes over all rows in turn, so that a slow moment of the machine spreads
+            # over every row and over cat alike.
+            for _ in range(args.runs):
                 for row in args.rows:
                     inputs, outputs = ROWS[row]
                     # Memory the kernel has not handed out for a while can cost far more to
@@ -134,9 +134,8 @@ def main():
                         with open(os.path.join(work, name), "rb") as f:
                             if f.read() != files[name]:
                                 sys.exit(f"row {row} at {size}x{size}: {name} is wrong")
-                    if run > 0:
-                        times[row][0].append(our_time)
-                        times[row][1].append(cat_time)
+                    times[row][0].append(our_time)
+                    times[row][1].append(cat_time)
             for row in args.rows:
                 image = 3 * width * height
                 scratch = len(files["pic.bmp"]) - 54 if row in (4, 8) else (image if row in (2, 3, 6, 7) else 0)

@@ -47,46 +47,57 @@ bmp_header make_header(int width, int height, std::size_t pixel_array_bytes)
     return header;
 }
 
+// The pixel array's row stride and size: the one place the padding is worked out.
+struct pixel_array {
+    std::size_t stride;
+    std::size_t bytes;
+};
+
+pixel_array pixel_array_of(int width, int height)
+{
+    const std::size_t stride = bmp_stride(static_cast<std::size_t>(width));
+    return {stride, stride * static_cast<std::size_t>(height)};
+}
+
 }  // namespace
 
 int write_bmp(const unsigned char* image, int width, int height, const char* base_name)
 {
+    std::size_t image_size = 0;  // 3*P, unused: the file holds the padded pixel array
     file_name name;
-    if (width < 0 || height < 0 || !form_file_name(name, base_name, ".bmp"))
+    if (!plan_image_file(width, height, base_name, ".bmp", image_size, name))
         return -1;
-    const std::size_t stride = bmp_stride(static_cast<std::size_t>(width));
-    const std::size_t pixel_bytes = stride * static_cast<std::size_t>(height);
-    const bmp_header header = make_header(width, height, pixel_bytes);
+    const pixel_array pixels = pixel_array_of(width, height);
+    const bmp_header header = make_header(width, height, pixels.bytes);
 
-    const byte_buffer scratch = allocate_bytes(pixel_bytes);
+    const byte_buffer scratch = allocate_bytes(pixels.bytes);
     if (!scratch)
         return -1;
-    pack_bmp(image, scratch.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride);
-    return write_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixel_bytes}});
+    pack_bmp(image, scratch.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height), pixels.stride);
+    return write_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixels.bytes}});
 }
 
 int read_bmp(unsigned char* image, int width, int height, const char* base_name)
 {
+    std::size_t unpadded_bytes = 0;  // 3*P
     file_name name;
-    if (width < 0 || height < 0 || !form_file_name(name, base_name, ".bmp"))
+    if (!plan_image_file(width, height, base_name, ".bmp", unpadded_bytes, name))
         return -1;
-    const std::size_t unpadded_bytes = 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t stride = bmp_stride(static_cast<std::size_t>(width));
-    const std::size_t pixel_bytes = stride * static_cast<std::size_t>(height);
+    const pixel_array pixels = pixel_array_of(width, height);
 
-    const byte_buffer scratch = allocate_bytes(pixel_bytes);
+    const byte_buffer scratch = allocate_bytes(pixels.bytes);
     if (!scratch)
         return -1;
     bmp_header header;  // skipped: the typed size rules, whatever the header says
     const std::int64_t supplied =
-        read_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixel_bytes}});
+        read_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixels.bytes}});
     if (supplied < 0)
         return -1;
     // Earlier versions wrote rows without padding; their files hold exactly 3*P bytes
     // of pixels, one byte count that a padded file of this size cannot have.
     const bool unpadded = static_cast<std::size_t>(supplied) == bmp_header_bytes + unpadded_bytes;
     unpack_bmp(scratch.get(), image, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-               unpadded ? 3 * static_cast<std::size_t>(width) : stride);
+               unpadded ? 3 * static_cast<std::size_t>(width) : pixels.stride);
     return 0;
 }
 
