@@ -1,7 +1,5 @@
 #include "conversion_rows.hpp"
 
-#include "formats/image_files.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -9,21 +7,21 @@ namespace {
 // The texts are the program's own, kept exactly, spelling included.
 constexpr conversion_row conversion_rows[] = {
     {1, "\tFile name (.rgb) *** ", "\tImage size x, y ***  ", "--memory allocation error !\n",
-     read_rgb, "--file access error !\n", write_planes, "--file access error !\n"},
+     layout::rgb, "--file access error !\n", layout::planes, "--file access error !\n"},
     {2, "\tFile name (.rgb) *** ", "\tImage size x, y  *** ", "--memory allocation errror !\n",
-     read_rgb, "--file access error !\n", write_cpi, "--file access or memory allocation error !\n"},
+     layout::rgb, "--file access error !\n", layout::cpi, "--file access or memory allocation error !\n"},
     {3, "\tFile name (.rgb) *** ", "\tImage size x, y  *** ", "--memory allocation error !\n",
-     read_rgb, "--file access error !\n", write_cli, "--file access or memory allocation error !\n"},
+     layout::rgb, "--file access error !\n", layout::cli, "--file access or memory allocation error !\n"},
     {4, "\tFile name (.rgb) *** ", "\tImage size x, y  *** ", "--memory allocation error !\n",
-     read_rgb, "--file access error !\n", write_bmp, "--file access error or memory allocation error !\n"},
+     layout::rgb, "--file access error !\n", layout::bmp, "--file access error or memory allocation error !\n"},
     {5, "\tFile name(.r, .g, b) *** ", "\tImage size x, y *** ", "--memory allocation error !\n",
-     read_planes, "--file access error !\n", write_rgb, "--file access error !\n"},
+     layout::planes, "--file access error !\n", layout::rgb, "--file access error !\n"},
     {6, "\tFile name (.cpi) *** ", "\tImage size x, y\t *** ", "--memory allocation error !\n",
-     read_cpi, "--file access or memory allocation error !\n", write_rgb, "--file access error !\n"},
+     layout::cpi, "--file access or memory allocation error !\n", layout::rgb, "--file access error !\n"},
     {7, "\tFile name (.cli) *** ", "\tImage size x, y\t *** ", "--memory allocation error !\n",
-     read_cli, "--file access or memory allocation error !\n", write_rgb, "--file access error !\n"},
+     layout::cli, "--file access or memory allocation error !\n", layout::rgb, "--file access error !\n"},
     {8, "\tFile name (.bmp) *** ", "\tImage size x, y\t *** ", "--memory allocation error !\n",
-     read_bmp, "--file access or memory allocation error !\n", write_rgb, "--file access error !\n"},
+     layout::bmp, "--file access or memory allocation error !\n", layout::rgb, "--file access error !\n"},
 };
 
 }  // namespace

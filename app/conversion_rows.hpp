@@ -2,19 +2,18 @@
 // The menu's eight conversions. Rows 1 to 4 read a .rgb file and write another
 // layout; rows 5 to 8 read another layout and write a .rgb file.
 
-namespace rgbconv {
+#include "formats/image_files.hpp"
 
-using image_reader = int (*)(unsigned char* image, int width, int height, const char* base_name);
-using image_writer = int (*)(const unsigned char* image, int width, int height, const char* base_name);
+namespace rgbconv {
 
 struct conversion_row {
     int number;
     const char* name_prompt;
     const char* size_prompt;
     const char* allocation_message;
-    image_reader reader;
+    layout input;
     const char* read_failure_message;
-    image_writer writer;
+    layout output;
     const char* write_failure_message;
 };
 

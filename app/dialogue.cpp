@@ -1,11 +1,11 @@
 #include "dialogue.hpp"
 
+#include <optional>
 #include <string>
 
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
-#include "formats/byte_buffer.hpp"
-#include "formats/layouts.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
@@ -31,9 +31,6 @@ constexpr const char* size_error_message = "--image size error !\n";
 // Every file name is the base name, a point and an extension of up to three letters,
 // in 127 characters.
 constexpr std::size_t max_base_name_chars = 123;
-
-// The working image of the conversion in progress; empty between conversions.
-byte_buffer image_buffer;
 
 enum class outcome { converted, failed, input_ended };
 
@@ -78,22 +75,18 @@ outcome run_conversion(const conversion_row& row, std::istream& in, std::ostream
             return fail(out, size_error_message);
         }
     }
-    const std::int32_t width = size[0];
-    const std::int32_t height = size[1];
-    const std::int64_t image_size = image_bytes(width, height);  // -1 for a negative size
-    if (image_size < 0 || image_size > limits.max_image_bytes)
+    const std::optional<image_geometry> geometry = make_geometry(size[0], size[1]);
+    if (!geometry || geometry->image_bytes > limits.max_image_bytes)
         return fail(out, size_error_message);
 
-    image_buffer = allocate_bytes(static_cast<std::size_t>(image_size));
-    if (!image_buffer)
-        return fail(out, row.allocation_message);
-    outcome result = outcome::converted;
-    if (row.reader(image_buffer.get(), width, height, base_name.c_str()) != 0)
-        result = fail(out, row.read_failure_message);
-    else if (row.writer(image_buffer.get(), width, height, base_name.c_str()) != 0)
-        result = fail(out, row.write_failure_message);
-    image_buffer.reset();
-    return result;
+    const failure failed = convert_image({row.input, base_name}, {row.output, base_name}, *geometry, limits.band_bytes);
+    switch (failed.where) {
+    case stage::none: return outcome::converted;
+    case stage::allocation: return fail(out, row.allocation_message);
+    case stage::reading: return fail(out, row.read_failure_message);
+    case stage::writing: return fail(out, row.write_failure_message);
+    }
+    return outcome::converted;
 }
 
 }  // namespace

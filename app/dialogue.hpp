@@ -2,16 +2,21 @@
 // The menu dialogue: the menu loop over any input and output stream. main binds it to
 // the console; tests and the fuzzer drive it with streams of their own.
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <limits>
 #include <ostream>
 
+#include "formats/image_files.hpp"
+
 namespace rgbconv {
 
 struct dialogue_limits {
-    // Largest working image (3 * width * height) that a conversion may allocate.
-    std::int64_t max_image_bytes = std::numeric_limits<std::int32_t>::max();
+    // Largest image (3 * width * height) that a conversion accepts.
+    std::uint64_t max_image_bytes = std::numeric_limits<std::int32_t>::max();
+    // The planar samples a conversion moves at a time.
+    std::size_t band_bytes = default_band_bytes;
 };
 
 // Runs the menu until the user chooses 0 or the input ends. Returns the exit status:

@@ -77,8 +77,8 @@ def run_child(argv, stdin_bytes, cwd, stdout):
 
 
 def peak_memory_mib(argv, stdin_bytes, cwd):
-    """Peak resident memory of one run, measured by GNU time: a process forked from
-    this large Python process would report Python's own peak."""
+    """Peak resident memory of one run, measured by GNU time, a small parent: a process
+    forked from this large Python process would report Python's own peak."""
     if not os.path.exists("/usr/bin/time"):
         return float("nan")
     result = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], cwd=cwd, input=stdin_bytes,
@@ -100,8 +100,8 @@ def main():
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
 
     print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
-          "| peak RSS MiB | image + scratch MiB |")
-    print("| --- | --- | --- | --- | --- | --- | --- |")
+          "| peak RSS MiB |")
+    print("| --- | --- | --- | --- | --- | --- |")
     for size in args.sizes:
         width = height = size
         with tempfile.TemporaryDirectory(dir=base) as work:
@@ -137,14 +137,12 @@ def main():
                     times[row][0].append(our_time)
                     times[row][1].append(cat_time)
             for row in args.rows:
-                image = 3 * width * height
-                scratch = len(files["pic.bmp"]) - 54 if row in (4, 8) else (image if row in (2, 3, 6, 7) else 0)
                 peak = peak_memory_mib([binary], dialogue(row, width, height), work)
                 mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
                 mine_best, cats_best = min(times[row][0]), min(times[row][1])
                 print(f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
                       f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) | {mine / cats:.2f} ({mine_best / cats_best:.2f}) "
-                      f"| {peak:.0f} | {(image + scratch) / 2**20:.0f} |", flush=True)
+                      f"| {peak:.1f} |", flush=True)
 
 
 def dialogue(row, width, height):

@@ -19,7 +19,7 @@ struct buffers {
 
 buffers make_buffers(std::size_t width, std::size_t height)
 {
-    const std::size_t bytes = bmp_stride(width) * height;  // the largest layout
+    const std::size_t bytes = (3 * width + 3) / 4 * 4 * height;  // the largest layout: BMP
     buffers b{std::vector<unsigned char>(bytes), std::vector<unsigned char>(bytes)};
     for (std::size_t i = 0; i < bytes; ++i)
         b.from[i] = static_cast<unsigned char>(i * 7);
@@ -47,22 +47,31 @@ void memcpy_image(benchmark::State& state)
     });
 }
 
-void pack_cpi(benchmark::State& state) { run(state, rgbconv::pack_cpi); }
-void unpack_cpi(benchmark::State& state) { run(state, rgbconv::unpack_cpi); }
-void pack_cli(benchmark::State& state) { run(state, rgbconv::pack_cli); }
-void unpack_cli(benchmark::State& state) { run(state, rgbconv::unpack_cli); }
+// The kernels over the whole picture as one band.
+template <void (*kernel)(const unsigned char*, unsigned char*, const band&)>
+void over_whole_picture(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        kernel(from, to, band{0, h, 0, w});
+    });
+}
+
+void pack_cpi(benchmark::State& state) { over_whole_picture<rgbconv::pack_cpi>(state); }
+void unpack_cpi(benchmark::State& state) { over_whole_picture<rgbconv::unpack_cpi>(state); }
+void pack_cli(benchmark::State& state) { over_whole_picture<rgbconv::pack_cli>(state); }
+void unpack_cli(benchmark::State& state) { over_whole_picture<rgbconv::unpack_cli>(state); }
 
 void pack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::pack_bmp(from, to, w, h, bmp_stride(w));
+        rgbconv::pack_bmp(from, to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
     });
 }
 
 void unpack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::unpack_bmp(from, to, w, h, bmp_stride(w));
+        rgbconv::unpack_bmp(from, to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
     });
 }
 

@@ -4,10 +4,7 @@
 
 #include <array>
 
-#include "byte_buffer.hpp"
-#include "file_io.hpp"
-#include "image_files.hpp"
-#include "layouts.hpp"
+#include "layout_files.hpp"
 
 namespace rgbconv {
 
@@ -28,77 +25,86 @@ void put_u32(bmp_header& header, std::size_t offset, std::uint32_t value)
         header[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-bmp_header make_header(int width, int height, std::size_t pixel_array_bytes)
+// The sizes that the dialogue accepts (3 * P at most 2^31 - 1) fit these fields.
+bmp_header make_header(const image_geometry& g)
 {
     bmp_header header{};  // every field not set below is 0
     header[0] = 'B';
     header[1] = 'M';
-    // The largest image the dialogue accepts, 2^31 - 1 bytes plus at most 3 bytes of
-    // padding per row, still fits the unsigned 32-bit file size.
-    put_u32(header, 2, static_cast<std::uint32_t>(bmp_header_bytes + pixel_array_bytes));  // file size
-    put_u32(header, 10, static_cast<std::uint32_t>(bmp_header_bytes));  // offset of the pixel array
-    put_u32(header, 14, 40);                                            // size of the information header
-    put_u32(header, 18, static_cast<std::uint32_t>(width));             // width
-    put_u32(header, 22, static_cast<std::uint32_t>(height));            // height, positive: bottom-up
-    put_u16(header, 26, 1);                                             // colour planes
-    put_u16(header, 28, 24);                                            // bits per pixel
+    put_u32(header, 2, static_cast<std::uint32_t>(g.bmp_file_bytes));  // file size
+    put_u32(header, 10, static_cast<std::uint32_t>(bmp_header_bytes)); // offset of the pixel array
+    put_u32(header, 14, 40);                                           // size of the information header
+    put_u32(header, 18, static_cast<std::uint32_t>(g.width));          // width
+    put_u32(header, 22, static_cast<std::uint32_t>(g.height));         // height, positive: bottom-up
+    put_u16(header, 26, 1);                                            // colour planes
+    put_u16(header, 28, 24);                                           // bits per pixel
     // 30 compression (none), 34 pixel array size, 38 and 42 resolution,
     // 46 palette colours, 50 important colours: all 0.
     return header;
 }
 
-// The pixel array's row stride and size: the one place the padding is worked out.
-struct pixel_array {
+bmp_rows written_rows(const image_geometry& g)
+{
+    return {bmp_header_bytes, g.bmp_stride, true};
+}
+
+// The band's run of the file: all its rows when they are whole (they lie together, in
+// the file's order), or its part of one row. `stride` is the distance of its lines in
+// the file bytes of the band.
+struct bmp_run {
+    std::uint64_t offset;
+    std::uint64_t size;
     std::size_t stride;
-    std::size_t bytes;
 };
 
-pixel_array pixel_array_of(int width, int height)
+bmp_run run_of(const image_geometry& g, const bmp_rows& rows, const band& b, bool with_padding)
 {
-    const std::size_t stride = bmp_stride(static_cast<std::size_t>(width));
-    return {stride, stride * static_cast<std::size_t>(height)};
+    if (b.columns == g.width) {
+        const std::uint64_t first = rows.bottom_up ? g.height - b.row - b.rows : b.row;
+        return {rows.offset + first * rows.stride, b.rows * rows.stride, static_cast<std::size_t>(rows.stride)};
+    }
+    // A writer ends the last segment of a row with the row's padding.
+    const bool last = b.column + b.columns == g.width;
+    const std::uint64_t size = 3 * b.columns + (with_padding && last ? rows.stride - 3 * g.width : 0);
+    return {bmp_index(g, rows, b.row, b.column, 2), size, static_cast<std::size_t>(size)};
 }
 
 }  // namespace
 
-int write_bmp(const unsigned char* image, int width, int height, const char* base_name)
+failure start_bmp_input(image_input& in, const image_geometry& g)
 {
-    std::size_t image_size = 0;  // 3*P, unused: the file holds the padded pixel array
-    file_name name;
-    if (!plan_image_file(width, height, base_name, ".bmp", image_size, name))
-        return -1;
-    const pixel_array pixels = pixel_array_of(width, height);
-    const bmp_header header = make_header(width, height, pixels.bytes);
-
-    const byte_buffer scratch = allocate_bytes(pixels.bytes);
-    if (!scratch)
-        return -1;
-    pack_bmp(image, scratch.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height), pixels.stride);
-    return write_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixels.bytes}});
+    // The header is skipped: the typed size rules. Earlier versions wrote rows without
+    // padding; their files hold exactly 3 * P bytes of pixels, a byte count that a
+    // padded file of this size cannot have.
+    const bool unpadded = in.files.front().size == bmp_header_bytes + g.image_bytes;
+    in.bmp = {bmp_header_bytes, unpadded ? 3 * g.width : g.bmp_stride, true};
+    return {};
 }
 
-int read_bmp(unsigned char* image, int width, int height, const char* base_name)
+failure start_bmp_output(const image_output& out, const image_geometry& g)
 {
-    std::size_t unpadded_bytes = 0;  // 3*P
-    file_name name;
-    if (!plan_image_file(width, height, base_name, ".bmp", unpadded_bytes, name))
-        return -1;
-    const pixel_array pixels = pixel_array_of(width, height);
+    const bmp_header header = make_header(g);
+    if (const int error = write_extent(out.files.front(), 0, header.data(), header.size()))
+        return writing_failure(out.files.front(), error);
+    return {};
+}
 
-    const byte_buffer scratch = allocate_bytes(pixels.bytes);
-    if (!scratch)
-        return -1;
-    bmp_header header;  // skipped: the typed size rules, whatever the header says
-    const std::int64_t supplied =
-        read_file(name.data(), {{header.data(), header.size()}, {scratch.get(), pixels.bytes}});
-    if (supplied < 0)
-        return -1;
-    // Earlier versions wrote rows without padding; their files hold exactly 3*P bytes
-    // of pixels, one byte count that a padded file of this size cannot have.
-    const bool unpadded = static_cast<std::size_t>(supplied) == bmp_header_bytes + unpadded_bytes;
-    unpack_bmp(scratch.get(), image, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-               unpadded ? 3 * static_cast<std::size_t>(width) : pixels.stride);
-    return 0;
+failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+{
+    const bmp_run run = run_of(g, in.bmp, b, false);
+    if (const int error = read_extent(in.files.front(), run.offset, memory.file_bytes, static_cast<std::size_t>(run.size)))
+        return reading_failure(in.files.front(), error);
+    unpack_bmp(memory.file_bytes, memory.planar, b, run.stride, in.bmp.bottom_up);
+    return {};
+}
+
+failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+{
+    const bmp_run run = run_of(g, written_rows(g), b, true);
+    pack_bmp(memory.planar, memory.file_bytes, b, run.stride, true);
+    if (const int error = write_extent(out.files.front(), run.offset, memory.file_bytes, static_cast<std::size_t>(run.size)))
+        return writing_failure(out.files.front(), error);
+    return {};
 }
 
 }  // namespace rgbconv

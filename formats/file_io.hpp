@@ -1,42 +1,92 @@
 #pragma once
-// Whole-block transfers between byte buffers and files. Each call opens its file,
-// moves its blocks in order with one transfer each, and closes it before returning.
+// The files of a conversion: inputs opened once without blocking and read at any offset,
+// outputs written to a temporary beside their target and put in its place only when
+// complete. Results are 0 or an errno value.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace rgbconv {
 
-// A file name formed from a base name: at most 127 characters and the terminator.
-using file_name = std::array<char, 128>;
+// An input that is neither a regular file nor a block device (a FIFO, a socket, a
+// terminal, a directory): such a file has no fixed bytes to read at an offset.
+inline constexpr int not_a_regular_file = -1;
 
-// base_name followed by extension (".rgb"); false when the result would not fit.
-bool form_file_name(file_name& name, const char* base_name, const char* extension);
+// A file descriptor, closed when it goes.
+class unique_fd {
+public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
+    unique_fd& operator=(unique_fd&& other) noexcept;
+    ~unique_fd();
+    int get() const { return fd_; }
+    int release() { const int fd = fd_; fd_ = -1; return fd; }
+    // Closes now and tells whether closing succeeded: 0 or the errno.
+    int close();
 
-// The 3*P bytes of a width x height image and the name of its file; false when the
-// size is negative or the name would not fit.
-bool plan_image_file(int width, int height, const char* base_name, const char* extension,
-                     std::size_t& image_size, file_name& name);
-
-struct block_to_read {
-    unsigned char* data;
-    std::size_t size;
+private:
+    int fd_ = -1;
 };
 
-struct block_to_write {
-    const unsigned char* data;
-    std::size_t size;
+struct input_file {
+    std::string name;
+    unique_fd fd;
+    std::uint64_t size = 0;  // the bytes it holds when opened
 };
 
-// Fills the blocks in order from the file. Bytes past its end are set to zero.
-// Returns the number of bytes the file supplied, or -1 when it cannot be opened or a
-// read fails other than by reaching the end (the name is a directory, say).
-std::int64_t read_file(const char* name, std::initializer_list<block_to_read> blocks);
+// Opens name for reading: 0, the errno, or not_a_regular_file.
+int open_input(input_file& file, const std::string& name);
 
-// Creates or truncates the file and writes the blocks in order. Returns 0, or -1 when
-// it cannot be opened, a write does not complete or closing fails.
-int write_file(const char* name, std::initializer_list<block_to_write> blocks);
+// Fills `size` bytes from `offset`; the bytes past the end of the file are zero.
+int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size);
+
+// An output file. Created as a new temporary file in the directory of its target (the
+// file a chain of symbolic links ends at; the links stay), and renamed over it by
+// commit; until then the target is as it was, and on every path that does not commit
+// the temporary is removed. A target that exists and is not a regular file (a device,
+// a FIFO) is written in place, opened without blocking.
+class output_file {
+public:
+    explicit output_file(std::string name) : name_(std::move(name)) {}
+    output_file(output_file&& other) noexcept;
+    output_file& operator=(output_file&&) = delete;
+    ~output_file();
+
+    const std::string& name() const { return name_; }
+    bool existed() const { return existed_; }
+    int fd() const { return fd_.get(); }
+
+    int create();
+    // Every byte written: gives the temporary a name beside the target and closes it.
+    int finish();
+    // Renames the finished temporary over the target.
+    int commit();
+
+private:
+    std::string name_;
+    std::string target_;     // name_ with its symbolic links followed
+    std::string temporary_;  // the temporary's name, once it has one
+    unique_fd fd_;
+    bool existed_ = false;
+    bool in_place_ = false;
+};
+
+// Writes `size` bytes at `offset`.
+int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size);
+
+struct copy_error {
+    int code = 0;
+    bool reading = false;  // whether the input or the output failed
+};
+
+// Copies `size` bytes from the input at in_offset to the output at out_offset, in the
+// kernel where it can; past the input's end the bytes written are zero. `buffer` is
+// used where the kernel refuses.
+copy_error copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
+                       std::uint64_t out_offset, std::uint64_t size, unsigned char* buffer,
+                       std::size_t buffer_size);
 
 }  // namespace rgbconv

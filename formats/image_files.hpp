@@ -1,5 +1,6 @@
 #pragma once
-// The readers and writers of rgbconv's five storage layouts.
+// rgbconv's five storage layouts, and the conversion of an image from any of them to
+// any other.
 //
 // An image is width x height pixels of three 8-bit samples. With P = width * height,
 // channel k (0 red, 1 green, 2 blue), row r counted from the top and column c from
@@ -16,36 +17,45 @@
 // is a 54-byte header and rows stored bottom-up, each pixel blue, green, red, each
 // row padded with zero bytes to stride = (3*width + 3) / 4 * 4. The formulas are
 // coded once, in layouts.hpp.
-//
-// Every operation takes the planar image (3*P bytes, owned by the caller), its size
-// and a base name without extension, to which it appends its own extension. It
-// returns 0 on success and -1 when a buffer cannot be allocated, a file cannot be
-// opened, a read fails other than by reaching the end of the file, a write does not
-// complete or a close fails. It prints nothing and keeps nothing after it returns.
-//
-// Readers fill the image. A short input file is not an error: the bytes it does not
-// supply are zero. Bytes past those needed are ignored.
-// Writers only read the image. They create or truncate their file; one that needs a
-// scratch buffer fills it before opening the file, so a memory failure touches no file.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "geometry.hpp"
 
 namespace rgbconv {
 
-int read_rgb(unsigned char* image, int width, int height, const char* base_name);
-int write_rgb(const unsigned char* image, int width, int height, const char* base_name);
+enum class layout { rgb, planes, cpi, cli, bmp };
 
-// .r, .g and .b in that order; stops at the first plane file that fails.
-int read_planes(unsigned char* image, int width, int height, const char* base_name);
-int write_planes(const unsigned char* image, int width, int height, const char* base_name);
+// The files of a layout under a base name: NAME.rgb, or NAME.r NAME.g NAME.b, ...
+std::vector<std::string> file_names(layout kind, const std::string& base_name);
 
-int read_cpi(unsigned char* image, int width, int height, const char* base_name);
-int write_cpi(const unsigned char* image, int width, int height, const char* base_name);
+// The planar samples a conversion moves at a time, and so about half the memory it
+// needs: a band of whole rows, or a segment of one row that is wider than this.
+inline constexpr std::size_t default_band_bytes = std::size_t{1} << 20;
 
-int read_cli(unsigned char* image, int width, int height, const char* base_name);
-int write_cli(const unsigned char* image, int width, int height, const char* base_name);
+enum class stage { none, allocation, reading, writing };
 
-// The reader examines nothing in the 54-byte header. Pixel data of exactly 3*P bytes
-// (unpadded rows, as written by earlier versions) is read without padding.
-int read_bmp(unsigned char* image, int width, int height, const char* base_name);
-int write_bmp(const unsigned char* image, int width, int height, const char* base_name);
+struct failure {
+    stage where = stage::none;
+    std::string file;    // the file that failed; empty for memory
+    std::string reason;  // in the system's words where it has some
+
+    explicit operator bool() const { return where != stage::none; }
+};
+
+struct image_files {
+    layout kind;
+    std::string base_name;
+};
+
+// Converts the image in `from` to `to`, band by band. Every input is opened once, for
+// reading without blocking, and must be a regular file or a block device; the bytes a
+// short input does not hold read as zero, and bytes past those needed are ignored.
+// Every output is replaced only once all of them are complete: on any failure every
+// output is as it was. The band is allocated before any file is opened.
+failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
+                      std::size_t band_bytes = default_band_bytes);
 
 }  // namespace rgbconv

@@ -1,66 +1,69 @@
-// The pixel- and line-interleaved files: the file's bytes are moved through a scratch
-// buffer of the same 3*P bytes, packed from or unpacked into the planar image.
+// The pixel- and line-interleaved files: a band's bytes are read into or written from
+// the file bytes of the band, unpacked into or packed from the planar band.
 
-#include "byte_buffer.hpp"
-#include "file_io.hpp"
-#include "image_files.hpp"
-#include "layouts.hpp"
+#include "layout_files.hpp"
 
 namespace rgbconv {
 
 namespace {
 
-// pack_cpi, unpack_cli, ...: (from, to, width, height)
-using layout_kernel = void (*)(const unsigned char*, unsigned char*, std::size_t, std::size_t);
+const input_file& the_file(const image_input& in) { return in.files.front(); }
+const output_file& the_file(const image_output& out) { return out.files.front(); }
 
-int read_interleaved(unsigned char* image, int width, int height, const char* base_name,
-                     const char* extension, layout_kernel unpack)
+// A band of whole rows is one run of the .cpi file and one of the .cli file.
+// A segment of a row is one run of the .cpi file, and three of the .cli file: its
+// part of the row's red, green and blue lines, which the packed band holds in turn.
+template <typename Transfer>
+int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 {
-    std::size_t image_size = 0;
-    file_name name;
-    if (!plan_image_file(width, height, base_name, extension, image_size, name))
-        return -1;
-    const byte_buffer scratch = allocate_bytes(image_size);
-    if (!scratch || read_file(name.data(), {{scratch.get(), image_size}}) < 0)
-        return -1;
-    unpack(scratch.get(), image, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    if (b.columns == g.width)
+        return transfer(cli_index(g, b.row, 0, 0), 0, 3 * b.pixels());
+    for (std::uint64_t k = 0; k < 3; ++k)
+        if (const int error = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
+            return error;
     return 0;
-}
-
-int write_interleaved(const unsigned char* image, int width, int height, const char* base_name,
-                      const char* extension, layout_kernel pack)
-{
-    std::size_t image_size = 0;
-    file_name name;
-    if (!plan_image_file(width, height, base_name, extension, image_size, name))
-        return -1;
-    const byte_buffer scratch = allocate_bytes(image_size);
-    if (!scratch)
-        return -1;
-    pack(image, scratch.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    return write_file(name.data(), {{scratch.get(), image_size}});
 }
 
 }  // namespace
 
-int read_cpi(unsigned char* image, int width, int height, const char* base_name)
+failure read_cpi(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    return read_interleaved(image, width, height, base_name, ".cpi", unpack_cpi);
+    const auto size = static_cast<std::size_t>(3 * b.pixels());
+    if (const int error = read_extent(the_file(in), cpi_index(g, b.row, b.column, 0), memory.file_bytes, size))
+        return reading_failure(the_file(in), error);
+    unpack_cpi(memory.file_bytes, memory.planar, b);
+    return {};
 }
 
-int write_cpi(const unsigned char* image, int width, int height, const char* base_name)
+failure write_cpi(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    return write_interleaved(image, width, height, base_name, ".cpi", pack_cpi);
+    pack_cpi(memory.planar, memory.file_bytes, b);
+    const auto size = static_cast<std::size_t>(3 * b.pixels());
+    if (const int error = write_extent(the_file(out), cpi_index(g, b.row, b.column, 0), memory.file_bytes, size))
+        return writing_failure(the_file(out), error);
+    return {};
 }
 
-int read_cli(unsigned char* image, int width, int height, const char* base_name)
+failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    return read_interleaved(image, width, height, base_name, ".cli", unpack_cli);
+    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
+        return read_extent(the_file(in), offset, memory.file_bytes + at, static_cast<std::size_t>(size));
+    });
+    if (error)
+        return reading_failure(the_file(in), error);
+    unpack_cli(memory.file_bytes, memory.planar, b);
+    return {};
 }
 
-int write_cli(const unsigned char* image, int width, int height, const char* base_name)
+failure write_cli(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    return write_interleaved(image, width, height, base_name, ".cli", pack_cli);
+    pack_cli(memory.planar, memory.file_bytes, b);
+    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
+        return write_extent(the_file(out), offset, memory.file_bytes + at, static_cast<std::size_t>(size));
+    });
+    if (error)
+        return writing_failure(the_file(out), error);
+    return {};
 }
 
 }  // namespace rgbconv

@@ -4,13 +4,6 @@
 
 namespace rgbconv {
 
-std::int64_t image_bytes(int width, int height)
-{
-    if (width < 0 || height < 0)
-        return -1;
-    return std::int64_t{3} * width * height;
-}
-
 namespace {
 
 // The x86-64 baseline (SSE2) has no byte shuffle, so the compiler leaves a stride-3
@@ -48,60 +41,70 @@ void deinterleave_line(const unsigned char* __restrict triplets, unsigned char* 
     }
 }
 
-}  // namespace
-
-// The pixel-interleaved file is the whole image as one line of P triplets, since pixel
-// (r, c) is triplet r*width + c and planar sample k*P + r*width + c.
-void pack_cpi(const unsigned char* planar, unsigned char* cpi, std::size_t width, std::size_t height)
+// Sample k of band row i, column 0, in the planar band.
+std::size_t planar_band_index(const band& b, std::size_t i, std::size_t k)
 {
-    const std::size_t plane = width * height;
-    interleave_line(planar, planar + plane, planar + 2 * plane, cpi, plane);
+    return static_cast<std::size_t>(k * b.pixels() + i * b.columns);
 }
 
-void unpack_cpi(const unsigned char* cpi, unsigned char* planar, std::size_t width, std::size_t height)
+}  // namespace
+
+// A band of whole rows, or a segment of one row, is a run of consecutive pixels of the
+// pixel-interleaved file: one line of triplets.
+void pack_cpi(const unsigned char* planar, unsigned char* cpi, const band& b)
 {
-    const std::size_t plane = width * height;
-    deinterleave_line(cpi, planar, planar + plane, planar + 2 * plane, plane);
+    const auto n = static_cast<std::size_t>(b.pixels());
+    interleave_line(planar, planar + n, planar + 2 * n, cpi, n);
+}
+
+void unpack_cpi(const unsigned char* cpi, unsigned char* planar, const band& b)
+{
+    const auto n = static_cast<std::size_t>(b.pixels());
+    deinterleave_line(cpi, planar, planar + n, planar + 2 * n, n);
 }
 
 // Each line of the line-interleaved file is one row of one plane.
-void pack_cli(const unsigned char* planar, unsigned char* cli, std::size_t width, std::size_t height)
+void pack_cli(const unsigned char* planar, unsigned char* cli, const band& b)
 {
-    for (std::size_t r = 0; r < height; ++r)
+    const auto columns = static_cast<std::size_t>(b.columns);
+    for (std::size_t i = 0; i < b.rows; ++i)
         for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(cli + cli_index(width, r, 0, k), planar + planar_index(width, height, r, 0, k), width);
+            std::memcpy(cli + (3 * i + k) * columns, planar + planar_band_index(b, i, k), columns);
 }
 
-void unpack_cli(const unsigned char* cli, unsigned char* planar, std::size_t width, std::size_t height)
+void unpack_cli(const unsigned char* cli, unsigned char* planar, const band& b)
 {
-    for (std::size_t r = 0; r < height; ++r)
+    const auto columns = static_cast<std::size_t>(b.columns);
+    for (std::size_t i = 0; i < b.rows; ++i)
         for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(planar + planar_index(width, height, r, 0, k), cli + cli_index(width, r, 0, k), width);
+            std::memcpy(planar + planar_band_index(b, i, k), cli + (3 * i + k) * columns, columns);
 }
 
-// A BMP row is a line of blue-green-red triplets, so red and blue swap their places.
-// Both kernels walk their source forward, row after row as it lies in memory: the
-// prefetcher keeps ahead of reads that way, while writes can go to any row.
-void pack_bmp(const unsigned char* planar, unsigned char* bmp_pixels, std::size_t width,
-              std::size_t height, std::size_t stride)
+// A BMP line is a line of blue-green-red triplets, so red and blue swap their places.
+// Both kernels walk their source forward, as it lies in memory: the prefetcher keeps
+// ahead of reads that way, while writes can go to any line.
+void pack_bmp(const unsigned char* planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
+              bool bottom_up)
 {
-    const std::size_t padding = stride - 3 * width;
-    for (std::size_t r = 0; r < height; ++r) {
-        unsigned char* line = bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2);
-        interleave_line(planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
-                        planar + planar_index(width, height, r, 0, 0), line, width);
-        std::memset(line + 3 * width, 0, padding);
+    const auto columns = static_cast<std::size_t>(b.columns);
+    const auto rows = static_cast<std::size_t>(b.rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        unsigned char* line = bmp_lines + (bottom_up ? rows - 1 - i : i) * stride;
+        interleave_line(planar + planar_band_index(b, i, 2), planar + planar_band_index(b, i, 1),
+                        planar + planar_band_index(b, i, 0), line, columns);
+        std::memset(line + 3 * columns, 0, stride - 3 * columns);
     }
 }
 
-void unpack_bmp(const unsigned char* bmp_pixels, unsigned char* planar, std::size_t width,
-                std::size_t height, std::size_t stride)
+void unpack_bmp(const unsigned char* bmp_lines, unsigned char* planar, const band& b, std::size_t stride,
+                bool bottom_up)
 {
-    for (std::size_t i = 0; i < height; ++i) {
-        const std::size_t r = height - 1 - i;  // file row i holds picture row r
-        deinterleave_line(bmp_pixels + bmp_pixel_index(stride, height, r, 0, 2),
-                          planar + planar_index(width, height, r, 0, 2), planar + planar_index(width, height, r, 0, 1),
-                          planar + planar_index(width, height, r, 0, 0), width);
+    const auto rows = static_cast<std::size_t>(b.rows);
+    for (std::size_t line = 0; line < rows; ++line) {
+        const std::size_t i = bottom_up ? rows - 1 - line : line;
+        deinterleave_line(bmp_lines + line * stride, planar + planar_band_index(b, i, 2),
+                          planar + planar_band_index(b, i, 1), planar + planar_band_index(b, i, 0),
+                          static_cast<std::size_t>(b.columns));
     }
 }
 

@@ -1,65 +1,89 @@
 #pragma once
-// Sizes of the layouts and the kernels that convert between the planar image and the
-// interleaved layouts in memory; the table of layouts is in image_files.hpp. Files are
-// not touched here, so every kernel can be tested and measured without a disk.
-//
-// Sizes are std::size_t; a negative width or height has no size (image_bytes gives
-// -1). The dialogue keeps 3*P within a signed 32-bit count, so none of these sums can
-// overflow a 64-bit size.
+// Where each sample lies in each layout (the table is in image_files.hpp), and the
+// kernels that convert one band of the picture between the planar band and the bytes
+// of an interleaved layout in memory. Files are not touched here, so every kernel can
+// be tested and measured without a disk.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry.hpp"
+
 namespace rgbconv {
 
-// 3*P, or -1 when width or height is negative.
-std::int64_t image_bytes(int width, int height);
+// A rectangle of the picture moved at a time: `rows` whole rows from `row`, or, when a
+// single row is too wide for the band, `columns` pixels of row `row` from `column`.
+struct band {
+    std::uint64_t row = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t column = 0;
+    std::uint64_t columns = 0;
 
-// Planar image: plane k starts at k*P; within it, row r at r*width.
-inline std::size_t planar_index(std::size_t width, std::size_t height, std::size_t r,
-                                std::size_t c, std::size_t k)
+    std::uint64_t pixels() const { return rows * columns; }
+};
+
+// The planar band, the hub of every conversion, is the band's part of the planar image:
+// its red samples, then its green, then its blue, each row by row from the left.
+
+// Planar image (.rgb): plane k starts at k*P; within it, row r at r*width.
+inline std::uint64_t planar_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return k * width * height + r * width + c;
+    return k * g.plane_bytes + r * g.width + c;
 }
 
-// Pixel interleave: one pixel after another, each as red, green, blue.
-inline std::size_t cpi_index(std::size_t width, std::size_t r, std::size_t c, std::size_t k)
+// Plane files (.r .g .b): one plane each, row r at r*width.
+inline std::uint64_t plane_file_index(const image_geometry& g, std::uint64_t r, std::uint64_t c)
 {
-    return (r * width + c) * 3 + k;
+    return r * g.width + c;
 }
 
-// Line interleave: each row as its red line, its green line, its blue line.
-inline std::size_t cli_index(std::size_t width, std::size_t r, std::size_t c, std::size_t k)
+// Pixel interleave (.cpi): one pixel after another, each as red, green, blue.
+inline std::uint64_t cpi_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return (3 * r + k) * width + c;
+    return (r * g.width + c) * 3 + k;
 }
 
-// BMP pixel array: file row i holds picture row height-1-i (rows are stored bottom-up),
-// each pixel as blue, green, red, each row zero-padded to a multiple of 4 bytes.
-inline constexpr std::size_t bmp_header_bytes = 54;
-
-inline std::size_t bmp_stride(std::size_t width)
+// Line interleave (.cli): each row as its red line, its green line, its blue line.
+inline std::uint64_t cli_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return (3 * width + 3) / 4 * 4;
+    return (3 * r + k) * g.width + c;
 }
 
-inline std::size_t bmp_pixel_index(std::size_t stride, std::size_t height, std::size_t r,
-                                   std::size_t c, std::size_t k)
+// BMP pixel array: each pixel as blue, green, red, each row padded with zeros to
+// bmp_stride. Rows are stored bottom-up, the first row in the file being the bottom
+// one, unless the header's negative height says top-down.
+inline constexpr std::uint64_t bmp_header_bytes = 54;
+
+struct bmp_rows {
+    std::uint64_t offset = bmp_header_bytes;  // of the pixel array in the file
+    std::uint64_t stride = 0;                 // bytes from one row to the next
+    bool bottom_up = true;
+};
+
+inline std::uint64_t bmp_file_row(const image_geometry& g, const bmp_rows& rows, std::uint64_t r)
 {
-    return (height - 1 - r) * stride + c * 3 + (2 - k);
+    return rows.bottom_up ? g.height - 1 - r : r;
 }
 
-// The kernels: `planar` is 3*P bytes; `cpi` and `cli` are 3*P bytes; `bmp_pixels` is
-// the pixel array, `stride` bytes per row (3*width for the unpadded rows of old files).
-void pack_cpi(const unsigned char* planar, unsigned char* cpi, std::size_t width, std::size_t height);
-void unpack_cpi(const unsigned char* cpi, unsigned char* planar, std::size_t width, std::size_t height);
+inline std::uint64_t bmp_index(const image_geometry& g, const bmp_rows& rows, std::uint64_t r, std::uint64_t c,
+                               std::uint64_t k)
+{
+    return rows.offset + bmp_file_row(g, rows, r) * rows.stride + 3 * c + (2 - k);
+}
 
-void pack_cli(const unsigned char* planar, unsigned char* cli, std::size_t width, std::size_t height);
-void unpack_cli(const unsigned char* cli, unsigned char* planar, std::size_t width, std::size_t height);
+// The kernels, over the planar band of `b` and the bytes of the same band in the other
+// layout, laid out as in its file: for .cpi the band's pixels; for .cli its rows, each
+// as three lines of b.columns; for BMP its lines of b.columns triplets in the file's
+// order, `stride` bytes apart, the bytes past each line's triplets up to `stride` zero.
+void pack_cpi(const unsigned char* planar, unsigned char* cpi, const band& b);
+void unpack_cpi(const unsigned char* cpi, unsigned char* planar, const band& b);
 
-void pack_bmp(const unsigned char* planar, unsigned char* bmp_pixels, std::size_t width,
-              std::size_t height, std::size_t stride);
-void unpack_bmp(const unsigned char* bmp_pixels, unsigned char* planar, std::size_t width,
-                std::size_t height, std::size_t stride);
+void pack_cli(const unsigned char* planar, unsigned char* cli, const band& b);
+void unpack_cli(const unsigned char* cli, unsigned char* planar, const band& b);
+
+void pack_bmp(const unsigned char* planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
+              bool bottom_up);
+void unpack_bmp(const unsigned char* bmp_lines, unsigned char* planar, const band& b, std::size_t stride,
+                bool bottom_up);
 
 }  // namespace rgbconv

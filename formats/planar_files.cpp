@@ -1,68 +1,91 @@
 // The .rgb file is the planar image stored unchanged; the .r, .g and .b files hold
-// its three planes, one each.
+// its three planes, one each. A band is one run of each plane.
 
-#include "file_io.hpp"
-#include "image_files.hpp"
+#include <cerrno>
+#include <cstring>
+
+#include "layout_files.hpp"
 
 namespace rgbconv {
 
+failure reading_failure(const input_file& file, int error)
+{
+    return {stage::reading, file.name, error == not_a_regular_file ? "not a regular file" : std::strerror(error)};
+}
+
+failure writing_failure(const output_file& file, int error)
+{
+    return {stage::writing, file.name(), std::strerror(error)};
+}
+
+plane_start plane_start_of(layout kind, const image_geometry& g, std::size_t k)
+{
+    if (kind == layout::planes)
+        return {k, plane_file_index(g, 0, 0)};
+    return {0, planar_index(g, 0, 0, k)};
+}
+
 namespace {
 
-constexpr const char* plane_extensions[3] = {".r", ".g", ".b"};
-
-// The size of one plane and all three file names, formed before any file is opened.
-bool plan_plane_files(int width, int height, const char* base_name, std::size_t& plane, file_name (&names)[3])
+failure read_plane_runs(const image_input& in, const image_geometry& g, const band& b, unsigned char* planar)
 {
-    std::size_t image_size = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (!plan_image_file(width, height, base_name, plane_extensions[k], image_size, names[k]))
-            return false;
-    plane = image_size / 3;
-    return true;
+    const auto run = static_cast<std::size_t>(b.pixels());
+    for (std::size_t k = 0; k < 3; ++k) {
+        const plane_start start = plane_start_of(in.kind, g, k);
+        const input_file& file = in.files[start.file];
+        if (const int error = read_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar + k * run, run))
+            return reading_failure(file, error);
+    }
+    return {};
+}
+
+failure write_plane_runs(const image_output& out, const image_geometry& g, const band& b, const unsigned char* planar)
+{
+    const auto run = static_cast<std::size_t>(b.pixels());
+    for (std::size_t k = 0; k < 3; ++k) {
+        const plane_start start = plane_start_of(out.kind, g, k);
+        const output_file& file = out.files[start.file];
+        if (const int error = write_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar + k * run, run))
+            return writing_failure(file, error);
+    }
+    return {};
 }
 
 }  // namespace
 
-int read_rgb(unsigned char* image, int width, int height, const char* base_name)
+failure read_rgb(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    std::size_t image_size = 0;
-    file_name name;
-    if (!plan_image_file(width, height, base_name, ".rgb", image_size, name))
-        return -1;
-    return read_file(name.data(), {{image, image_size}}) < 0 ? -1 : 0;
+    return read_plane_runs(in, g, b, memory.planar);
 }
 
-int write_rgb(const unsigned char* image, int width, int height, const char* base_name)
+failure write_rgb(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    std::size_t image_size = 0;
-    file_name name;
-    if (!plan_image_file(width, height, base_name, ".rgb", image_size, name))
-        return -1;
-    return write_file(name.data(), {{image, image_size}});
+    return write_plane_runs(out, g, b, memory.planar);
 }
 
-int read_planes(unsigned char* image, int width, int height, const char* base_name)
+failure read_planes(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    std::size_t plane = 0;
-    file_name names[3];
-    if (!plan_plane_files(width, height, base_name, plane, names))
-        return -1;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (read_file(names[k].data(), {{image + k * plane, plane}}) < 0)
-            return -1;
-    return 0;
+    return read_plane_runs(in, g, b, memory.planar);
 }
 
-int write_planes(const unsigned char* image, int width, int height, const char* base_name)
+failure write_planes(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    std::size_t plane = 0;
-    file_name names[3];
-    if (!plan_plane_files(width, height, base_name, plane, names))
-        return -1;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (write_file(names[k].data(), {{image + k * plane, plane}}) < 0)
-            return -1;
-    return 0;
+    return write_plane_runs(out, g, b, memory.planar);
+}
+
+failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,
+                    unsigned char* buffer, std::size_t buffer_size)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        const plane_start from = plane_start_of(in.kind, g, k);
+        const plane_start to = plane_start_of(out.kind, g, k);
+        const copy_error error = copy_extent(in.files[from.file], from.offset, out.files[to.file], to.offset,
+                                             g.plane_bytes, buffer, buffer_size);
+        if (error.code != 0)
+            return error.reading ? reading_failure(in.files[from.file], error.code)
+                                 : writing_failure(out.files[to.file], error.code);
+    }
+    return {};
 }
 
 }  // namespace rgbconv

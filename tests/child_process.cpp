@@ -44,6 +44,11 @@ child_process::child_process(const std::string& program, const child_options& op
             if (::setrlimit(RLIMIT_AS, &limit) != 0)
                 ::_exit(126);
         }
+        if (options.file_size_limit) {
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+        }
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -16,6 +16,8 @@ struct child_options {
     std::filesystem::path directory = ".";
     // Address-space limit (RLIMIT_AS) of the child, in bytes.
     std::optional<std::uint64_t> address_space_limit;
+    // File-size limit (RLIMIT_FSIZE) of the child, in bytes.
+    std::optional<std::uint64_t> file_size_limit;
     std::chrono::seconds timeout{60};
 };
 
@@ -50,6 +52,7 @@ public:
     child_result finish();
 
     const std::string& out_so_far() const { return result_.out; }
+    pid_t pid() const { return pid_; }
 
 private:
     bool pump(bool until_text, const std::string& text);

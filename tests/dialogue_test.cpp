@@ -38,6 +38,13 @@ const bytes red_2x2 = {1, 2, 3, 4};
 const bytes green_2x2 = {5, 6, 7, 8};
 const bytes blue_2x2 = {9, 10, 11, 12};
 const std::string a123(123, 'a');
+// The headers of the BMP files of 0 x 2147483647 and 2147483647 x 0 pixels.
+const bytes empty_bmp = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0,
+                         0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const bytes empty_bmp_wide = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F,
+                              0, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const std::string a124(124, 'a');
 
 std::vector<session> sessions()
@@ -75,10 +82,31 @@ std::vector<session> sessions()
         {"negative_height", {}, "1 lena 2 -2 0\n", asked(1) + size_error + menu + bye, 1, {}},
         {"size_past_32_bits", {}, "1 lena 65536 65536 0\n", asked(1) + size_error + menu + bye, 1, {}},
         {"size_one_past_the_limit", {}, "1 lena 1 715827883 0\n", asked(1) + size_error + menu + bye, 1, {}},
+        {"size_past_64_bits", {}, "1 x 2147483647 2147483647 0\n", asked(1) + size_error + menu + bye, 1, {}},
         {"zero_size_writes_empty_planes", {{"lena.rgb", bytes{}}}, "1 lena 0 5 0\n", asked(1) + menu + bye, 0,
          {{"lena.r", bytes{}}, {"lena.g", bytes{}}, {"lena.b", bytes{}}}},
         {"zero_size_still_needs_the_input", {}, "1 lena 5 0 0\n", asked(1) + access_error + menu + bye, 1,
          {{"lena.r", std::nullopt}}},
+
+        // An empty image of the greatest height or width finishes at once, in every row.
+        {"row_1_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "1 z 0 2147483647 0\n", asked(1) + menu + bye, 0,
+         {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}}},
+        {"row_2_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "2 z 0 2147483647 0\n", asked(2) + menu + bye, 0,
+         {{"z.cpi", bytes{}}}},
+        {"row_3_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "3 z 0 2147483647 0\n", asked(3) + menu + bye, 0,
+         {{"z.cli", bytes{}}}},
+        {"row_4_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "4 z 0 2147483647 0\n", asked(4) + menu + bye, 0,
+         {{"z.bmp", empty_bmp}}},
+        {"row_4_empty_image_of_the_greatest_width", {{"z.rgb", bytes{}}}, "4 z 2147483647 0 0\n", asked(4) + menu + bye, 0,
+         {{"z.bmp", empty_bmp_wide}}},
+        {"row_5_empty_image_of_the_greatest_height", {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}},
+         "5 z 0 2147483647 0\n", asked(5) + menu + bye, 0, {{"z.rgb", bytes{}}}},
+        {"row_6_empty_image_of_the_greatest_height", {{"z.cpi", bytes{}}}, "6 z 0 2147483647 0\n", asked(6) + menu + bye, 0,
+         {{"z.rgb", bytes{}}}},
+        {"row_7_empty_image_of_the_greatest_height", {{"z.cli", bytes{}}}, "7 z 0 2147483647 0\n", asked(7) + menu + bye, 0,
+         {{"z.rgb", bytes{}}}},
+        {"row_8_empty_image_of_the_greatest_height", {{"z.bmp", empty_bmp}}, "8 z 0 2147483647 0\n", asked(8) + menu + bye, 0,
+         {{"z.rgb", bytes{}}}},
 
         // Names.
         {"name_of_123_characters", {{a123 + ".rgb", planar_2x2}}, "1 " + a123 + " 2 2 0\n", asked(1) + menu + bye, 0,

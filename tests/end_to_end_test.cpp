@@ -1,10 +1,16 @@
 // The built program as a user meets it: prompts shown before it waits, and every
 // conversion and its inverse giving back the .rgb file byte for byte.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "child_process.hpp"
+#include "layout_formulas.hpp"
 #include "test_support.hpp"
 #include "transcript.hpp"
 
@@ -41,6 +47,78 @@ TEST_F(end_to_end, overview_example_row_4_writes_a_90_byte_bmp)
     EXPECT_EQ(result.out, asked(4) + menu + bye);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(read_bytes("lena.bmp").value().size(), 90u);
+}
+
+// Where the machine has one, in memory: these tests move gigabytes.
+std::filesystem::path memory_directory()
+{
+    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::path();
+}
+
+class large_images : public in_scratch_directory {
+protected:
+    large_images() : in_scratch_directory(memory_directory()) {}
+};
+
+TEST_F(large_images, every_row_converts_8192_x_8192_in_64_mib_of_address_space)
+{
+    if (under_address_sanitizer())
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    const int side = 8192;
+    const bytes planar = test_picture(side, side);
+    write_bytes("pic.rgb", planar);
+    child_options options = in_directory(directory());
+    options.address_space_limit = std::uint64_t{64} << 20;
+    const layout layouts_of_rows[] = {layout::planes, layout::cpi, layout::cli, layout::bmp};
+    for (int row = 1; row <= 8; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const layout other = layouts_of_rows[(row - 1) % 4];
+        const child_result result =
+            run_program(RGBCONV_BINARY, std::to_string(row) + " pic 8192 8192 0\n", options);
+        EXPECT_EQ(result.out, asked(row) + menu + bye);
+        EXPECT_EQ(result.exit_status, 0);
+        // Rows 1 to 4 write the other layout from pic.rgb; rows 5 to 8 read it back.
+        const layout written = row <= 4 ? other : layout::rgb;
+        const std::vector<bytes> expected =
+            row <= 4 ? layout_files(other, planar, side, side) : std::vector<bytes>{planar};
+        const std::vector<std::optional<bytes>> files = read_layout(written, "pic");
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(files[i] == expected[i]) << file_names(written, "pic")[i];
+    }
+}
+
+// The name of a file the process has open in `directory` that has no name of its own.
+bool has_unnamed_file_open(pid_t pid, const fs::path& directory)
+{
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind(directory.string() + "/", 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(large_images, a_killed_conversion_leaves_the_old_output_and_no_file_behind)
+{
+    write_bytes("pic.rgb", test_picture(8192, 8192));
+    write_bytes("pic.cpi", {'o', 'l', 'd'});
+    child_process child(RGBCONV_BINARY, in_directory(directory()));
+    child.write("2 pic 8192 8192 0\n");
+    // Killed once it is writing its output.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!has_unnamed_file_open(child.pid(), fs::canonical(directory())) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!has_unnamed_file_open(child.pid(), fs::canonical(directory())))
+        GTEST_SKIP() << "no unnamed output was seen: the file system cannot make one, or the row was over first";
+    ::kill(child.pid(), SIGKILL);
+    const child_result result = child.finish();
+    EXPECT_EQ(result.exit_status, -1);
+    EXPECT_EQ(read_bytes("pic.cpi"), (bytes{'o', 'l', 'd'}));
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"pic.rgb", "pic.cpi"}));
 }
 
 struct round_trip {

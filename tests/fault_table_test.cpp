@@ -1,11 +1,14 @@
 // Every menu row against every fault a user can meet, run on the built program in a
-// fresh directory: the one message line, the exit status, nothing on standard error,
-// and what is on disk afterwards.
+// fresh directory: the one message line, the exit status, and what is on disk
+// afterwards: every output as it was, and no temporary file left behind.
 //
 // The tests may run as root, for whom permission bits do not make a file unwritable,
-// so faults come from directories in the way, /dev/full and address-space limits.
+// so faults come from directories, FIFOs and devices in the way, and resource limits.
+
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,33 +22,35 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class fault {
-    input_missing,       // row 5: only the .g plane
-    input_is_directory,  // row 5: only the .g plane
-    output_is_directory,
+    input_missing,  // for row 5 always its last plane, .b
+    input_is_directory,
+    input_is_fifo,
+    input_read_error,
+    output_is_directory,  // for row 1 always its last plane, .b
     output_is_full_device,
-    image_too_large,     // the working image does not fit the address space
-    scratch_too_large,   // the working image fits, the reader's or writer's scratch buffer not
+    output_is_fifo,
+    file_size_limit,
 };
 
-const char* fault_names[] = {"input_missing", "input_is_directory", "output_is_directory",
-                             "output_is_full_device", "image_too_large", "scratch_too_large"};
+const char* fault_names[] = {"input_missing",         "input_is_directory",    "input_is_fifo",
+                             "input_read_error",      "output_is_directory",   "output_is_full_device",
+                             "output_is_fifo",        "file_size_limit"};
 
 struct row_files {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
-    bool has_scratch;
 };
 
 const row_files files_of[9] = {
     {},
-    {{"pic.rgb"}, {"pic.r", "pic.g", "pic.b"}, false},
-    {{"pic.rgb"}, {"pic.cpi"}, true},
-    {{"pic.rgb"}, {"pic.cli"}, true},
-    {{"pic.rgb"}, {"pic.bmp"}, true},
-    {{"pic.r", "pic.g", "pic.b"}, {"pic.rgb"}, false},
-    {{"pic.cpi"}, {"pic.rgb"}, true},
-    {{"pic.cli"}, {"pic.rgb"}, true},
-    {{"pic.bmp"}, {"pic.rgb"}, true},
+    {{"pic.rgb"}, {"pic.r", "pic.g", "pic.b"}},
+    {{"pic.rgb"}, {"pic.cpi"}},
+    {{"pic.rgb"}, {"pic.cli"}},
+    {{"pic.rgb"}, {"pic.bmp"}},
+    {{"pic.r", "pic.g", "pic.b"}, {"pic.rgb"}},
+    {{"pic.cpi"}, {"pic.rgb"}},
+    {{"pic.cli"}, {"pic.rgb"}},
+    {{"pic.bmp"}, {"pic.rgb"}},
 };
 
 struct fault_case {
@@ -61,84 +66,92 @@ std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
            (f.output_exists ? "_over_old_output" : "");
 }
 
-// Memory faults use an image of 96 MiB; the program itself needs far less than 64 MiB.
-constexpr int big_width = 8192;
-constexpr int big_height = 4096;
-constexpr std::uint64_t mib = 1 << 20;
-constexpr std::uint64_t limit_below_image = 64 * mib;
-constexpr std::uint64_t limit_below_image_and_scratch = 160 * mib;
-
-const bytes old_output = {'o', 'l', 'd'};
-
 void PrintTo(const fault_case& f, std::ostream* os)
 {
     *os << "row " << f.row << ", " << fault_names[static_cast<int>(f.what)];
 }
 
+bool is_input_fault(fault what)
+{
+    return what <= fault::input_read_error;
+}
+
+std::set<std::string> directory_listing()
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+const bytes old_output = {'o', 'l', 'd'};
+
 class fault_table : public in_scratch_directory, public ::testing::WithParamInterface<fault_case> {};
 
-TEST_P(fault_table, prints_the_rows_message_and_spares_what_it_promises)
+TEST_P(fault_table, prints_the_rows_message_and_leaves_every_output_as_it_was)
 {
     const fault_case& f = GetParam();
     const row_files& files = files_of[f.row];
-    const bool memory_fault = f.what == fault::image_too_large || f.what == fault::scratch_too_large;
-    if (memory_fault && under_address_sanitizer())
-        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
 
-    // Valid inputs of a 4 x 3 image; the memory faults read them as short files of a larger image.
+    // Valid inputs of a 64 x 64 image (12 KiB, each plane 4 KiB): past the file-size limit.
     for (const std::string& input : files.inputs)
-        write_bytes(input, test_picture(4, 3));
+        write_bytes(input, test_picture(64, 64));
     if (f.output_exists)
         for (const std::string& output : files.outputs)
             write_bytes(output, old_output);
 
-    const std::string& blocked_input = f.row == 5 ? files.inputs[1] : files.inputs[0];
+    const std::string& blocked_input = files.inputs.back();
     const std::string& blocked_output = files.outputs.back();
     child_options options = in_directory(directory());
-    std::string size = "4 3";
-    std::string message;
+    options.timeout = std::chrono::seconds(10);
     switch (f.what) {
     case fault::input_missing:
         fs::remove(blocked_input);
-        message = rows[f.row].read_failure;
         break;
     case fault::input_is_directory:
         fs::remove(blocked_input);
         fs::create_directory(blocked_input);
-        message = rows[f.row].read_failure;
+        break;
+    case fault::input_is_fifo:
+        fs::remove(blocked_input);
+        ASSERT_EQ(::mkfifo(blocked_input.c_str(), 0600), 0);
+        break;
+    case fault::input_read_error:
+        // The program's own memory, from address 0 on, which is never mapped.
+        fs::remove(blocked_input);
+        fs::create_symlink("/proc/self/mem", blocked_input);
         break;
     case fault::output_is_directory:
         fs::remove(blocked_output);
         fs::create_directory(blocked_output);
-        message = rows[f.row].write_failure;
         break;
     case fault::output_is_full_device:
         fs::remove(blocked_output);
         fs::create_symlink("/dev/full", blocked_output);
-        message = rows[f.row].write_failure;
         break;
-    case fault::image_too_large:
-        options.address_space_limit = limit_below_image;
-        size = std::to_string(big_width) + " " + std::to_string(big_height);
-        message = rows[f.row].allocation_message;
+    case fault::output_is_fifo:  // with no reader
+        fs::remove(blocked_output);
+        ASSERT_EQ(::mkfifo(blocked_output.c_str(), 0600), 0);
         break;
-    case fault::scratch_too_large:
-        options.address_space_limit = limit_below_image_and_scratch;
-        size = std::to_string(big_width) + " " + std::to_string(big_height);
-        message = f.row <= 4 ? rows[f.row].write_failure : rows[f.row].read_failure;
+    case fault::file_size_limit:
+        options.file_size_limit = 4000;
         break;
     }
+    const std::set<std::string> before = directory_listing();
 
-    const child_result result = run_program(RGBCONV_BINARY, std::to_string(f.row) + " pic " + size + " 0\n", options);
+    const child_result result = run_program(RGBCONV_BINARY, std::to_string(f.row) + " pic 64 64 0\n", options);
+    const std::string& message = is_input_fault(f.what) ? rows[f.row].read_failure : rows[f.row].write_failure;
     EXPECT_EQ(result.out, asked(f.row) + message + menu + bye);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(result.timed_out);
 
-    const bool outputs_untouched = f.what == fault::input_missing || f.what == fault::input_is_directory || memory_fault;
-    if (outputs_untouched) {
-        for (const std::string& output : files.outputs)
+    EXPECT_EQ(directory_listing(), before) << "no temporary file is left";
+    for (const std::string& output : files.outputs) {
+        const bool blocked = output == blocked_output && !is_input_fault(f.what) && f.what != fault::file_size_limit;
+        if (!blocked) {
             EXPECT_EQ(read_bytes(output), f.output_exists ? std::optional(old_output) : std::nullopt) << output;
+        }
     }
 }
 
@@ -146,14 +159,12 @@ std::vector<fault_case> all_cases()
 {
     std::vector<fault_case> cases;
     for (int row = 1; row <= 8; ++row) {
-        for (const fault what : {fault::input_missing, fault::input_is_directory, fault::image_too_large})
+        for (const fault what : {fault::input_missing, fault::input_is_directory, fault::input_is_fifo,
+                                 fault::input_read_error, fault::file_size_limit})
             for (const bool output_exists : {false, true})
                 cases.push_back({row, what, output_exists});
-        cases.push_back({row, fault::output_is_directory, false});
-        cases.push_back({row, fault::output_is_full_device, false});
-        if (files_of[row].has_scratch)
-            for (const bool output_exists : {false, true})
-                cases.push_back({row, fault::scratch_too_large, output_exists});
+        for (const fault what : {fault::output_is_directory, fault::output_is_full_device, fault::output_is_fifo})
+            cases.push_back({row, what, row == 1});  // row 1: the first two planes exist
     }
     return cases;
 }

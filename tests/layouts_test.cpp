@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -45,7 +46,7 @@ bytes by_formula(const bytes& planar, image_size s, std::size_t layout_bytes, co
     return layout;
 }
 
-using kernel = void (*)(const unsigned char*, unsigned char*, std::size_t, std::size_t);
+using kernel = void (*)(const unsigned char*, unsigned char*, const band&);
 
 struct interleaved_layout {
     const char* title;
@@ -61,6 +62,12 @@ const interleaved_layout interleaved_layouts[] = {
      [](image_size s, std::size_t r, std::size_t c, std::size_t k) { return (3 * r + k) * s.width + c; }},
 };
 
+// The whole picture as one band: the band's bytes are the file's.
+band whole(image_size s)
+{
+    return {0, s.height, 0, s.width};
+}
+
 TEST_P(kernels, interleaved_layouts_follow_their_formulas)
 {
     const image_size s = GetParam();
@@ -71,53 +78,74 @@ TEST_P(kernels, interleaved_layouts_follow_their_formulas)
             return layout.index(s, r, c, k);
         });
         bytes packed(planar.size());
-        layout.pack(planar.data(), packed.data(), s.width, s.height);
+        layout.pack(planar.data(), packed.data(), whole(s));
         EXPECT_EQ(packed, expected);
         bytes unpacked(planar.size());
-        layout.unpack(expected.data(), unpacked.data(), s.width, s.height);
+        layout.unpack(expected.data(), unpacked.data(), whole(s));
         EXPECT_EQ(unpacked, planar);
     }
 }
 
-TEST_P(kernels, bmp_rows_follow_their_formula_padded_and_unpadded)
+TEST_P(kernels, bmp_rows_follow_their_formula_padded_unpadded_and_top_down)
 {
     const image_size s = GetParam();
     const bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
     const std::size_t padded = (3 * s.width + 3) / 4 * 4;
     for (const std::size_t stride : {padded, 3 * s.width}) {
-        SCOPED_TRACE("stride " + std::to_string(stride));
-        // Bottom-up rows of blue-green-red triplets; the fill bytes stay zero.
-        const bytes expected = by_formula(planar, s, stride * s.height, [&](std::size_t r, std::size_t c, std::size_t k) {
-            return (s.height - 1 - r) * stride + c * 3 + (2 - k);
-        });
-        bytes packed(stride * s.height, 0xEE);
-        pack_bmp(planar.data(), packed.data(), s.width, s.height, stride);
-        EXPECT_EQ(packed, expected);
-        bytes unpacked(planar.size());
-        unpack_bmp(expected.data(), unpacked.data(), s.width, s.height, stride);
-        EXPECT_EQ(unpacked, planar);
+        for (const bool bottom_up : {true, false}) {
+            SCOPED_TRACE("stride " + std::to_string(stride) + (bottom_up ? " bottom-up" : " top-down"));
+            // Rows of blue-green-red triplets; the fill bytes stay zero.
+            const bytes expected =
+                by_formula(planar, s, stride * s.height, [&](std::size_t r, std::size_t c, std::size_t k) {
+                    return (bottom_up ? s.height - 1 - r : r) * stride + c * 3 + (2 - k);
+                });
+            bytes packed(stride * s.height, 0xEE);
+            pack_bmp(planar.data(), packed.data(), whole(s), stride, bottom_up);
+            EXPECT_EQ(packed, expected);
+            bytes unpacked(planar.size());
+            unpack_bmp(expected.data(), unpacked.data(), whole(s), stride, bottom_up);
+            EXPECT_EQ(unpacked, planar);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, kernels, ::testing::ValuesIn(sizes), size_name);
 
-TEST(image_bytes, counts_three_planes_and_refuses_negative_sizes)
+TEST(image_geometry, gives_every_size_of_the_layouts)
 {
-    EXPECT_EQ(image_bytes(2, 2), 12);
-    EXPECT_EQ(image_bytes(0, 7), 0);
-    EXPECT_EQ(image_bytes(65536, 65536), std::int64_t{3} << 32);
-    EXPECT_EQ(image_bytes(-1, 2), -1);
-    EXPECT_EQ(image_bytes(2, -1), -1);
+    const struct {
+        std::int64_t width, height;
+        std::uint64_t plane, image, stride, bmp_file;
+    } cases[] = {
+        {2, 2, 4, 12, 8, 70},
+        {0, 7, 0, 0, 0, 54},
+        {7, 0, 0, 0, 24, 54},
+        {1, 1, 1, 3, 4, 58},
+        {4, 3, 12, 36, 12, 90},
+        {5, 1, 5, 15, 16, 70},
+        {65536, 65536, std::uint64_t{1} << 32, std::uint64_t{3} << 32, 196608, 54 + (std::uint64_t{196608} << 16)},
+        {2147483647, 2147483647, 4611686014132420609u, 13835058042397261827u, 6442450944u,
+         54 + 6442450944u * 2147483647u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::optional<image_geometry> g = make_geometry(c.width, c.height);
+        ASSERT_TRUE(g.has_value());
+        EXPECT_EQ(g->plane_bytes, c.plane);
+        EXPECT_EQ(g->image_bytes, c.image);
+        EXPECT_EQ(g->bmp_stride, c.stride);
+        EXPECT_EQ(g->bmp_pixel_bytes, c.stride * static_cast<std::uint64_t>(c.height));
+        EXPECT_EQ(g->bmp_file_bytes, c.bmp_file);
+    }
 }
 
-TEST(bmp_stride, pads_rows_to_four_bytes)
+TEST(image_geometry, refuses_negative_sizes_and_sizes_past_64_bits)
 {
-    EXPECT_EQ(bmp_stride(0), 0u);
-    EXPECT_EQ(bmp_stride(1), 4u);
-    EXPECT_EQ(bmp_stride(2), 8u);
-    EXPECT_EQ(bmp_stride(3), 12u);
-    EXPECT_EQ(bmp_stride(4), 12u);
-    EXPECT_EQ(bmp_stride(5), 16u);
+    EXPECT_FALSE(make_geometry(-1, 2));
+    EXPECT_FALSE(make_geometry(2, -1));
+    EXPECT_FALSE(make_geometry(std::int64_t{1} << 32, std::int64_t{1} << 32));  // 3 * P overflows
+    EXPECT_FALSE(make_geometry(std::int64_t{1} << 62, 2));                       // 3 * P overflows
+    EXPECT_FALSE(make_geometry(INT64_MAX, 0));                                    // 3 * width overflows
 }
 
 }  // namespace

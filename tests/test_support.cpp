@@ -45,7 +45,8 @@ bytes test_picture(int width, int height)
 void in_scratch_directory::SetUp()
 {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "rgbconv-test-XXXXXX").string();
+    const std::filesystem::path base = base_.empty() ? std::filesystem::temp_directory_path() : base_;
+    std::string pattern = (base / "rgbconv-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
     std::filesystem::current_path(directory_);

@@ -26,11 +26,14 @@ bytes test_picture(int width, int height);
 // Each test runs in a fresh, empty working directory of its own, removed afterwards.
 class in_scratch_directory : public ::testing::Test {
 protected:
+    // In `base`, or in the system's temporary directory.
+    explicit in_scratch_directory(std::filesystem::path base = {}) : base_(std::move(base)) {}
     void SetUp() override;
     void TearDown() override;
     const std::filesystem::path& directory() const { return directory_; }
 
 private:
+    std::filesystem::path base_;
     std::filesystem::path previous_;
     std::filesystem::path directory_;
 };

@@ -1,0 +1,169 @@
+// The conversion engine: the input's reader fills a planar band from its files, the
+// output's writer takes it to its files, band after band; then the outputs are put in
+// place, all of them or none.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "layout_files.hpp"
+
+namespace rgbconv {
+
+std::vector<std::string> file_names(layout kind, const std::string& base_name)
+{
+    switch (kind) {
+    case layout::rgb: return {base_name + ".rgb"};
+    case layout::planes: return {base_name + ".r", base_name + ".g", base_name + ".b"};
+    case layout::cpi: return {base_name + ".cpi"};
+    case layout::cli: return {base_name + ".cli"};
+    case layout::bmp: return {base_name + ".bmp"};
+    }
+    return {};
+}
+
+namespace {
+
+// How the picture is cut: bands of `rows` whole rows where one row fits the band,
+// else each row in segments of `columns` pixels.
+struct band_plan {
+    std::uint64_t rows = 0;  // 0: segments
+    std::uint64_t columns = 0;
+    std::size_t planar_bytes = 0;
+    std::size_t file_bytes = 0;  // the largest band as a file holds it, BMP padding included
+};
+
+band_plan plan_bands(const image_geometry& g, std::size_t band_bytes)
+{
+    band_plan plan;
+    const std::uint64_t row_bytes = 3 * g.width;
+    if (row_bytes != 0 && row_bytes <= band_bytes) {
+        plan.rows = std::min<std::uint64_t>(band_bytes / row_bytes, g.height);
+        plan.columns = g.width;
+        plan.planar_bytes = static_cast<std::size_t>(plan.rows * row_bytes);
+        plan.file_bytes = static_cast<std::size_t>(plan.rows * g.bmp_stride);
+    } else {
+        plan.columns = std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / 3, 1), g.width);
+        plan.planar_bytes = static_cast<std::size_t>(3 * plan.columns);
+        plan.file_bytes = plan.planar_bytes + 3;
+    }
+    return plan;
+}
+
+bool holds_whole_planes(layout kind)
+{
+    return kind == layout::rgb || kind == layout::planes;
+}
+
+failure read_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+{
+    switch (in.kind) {
+    case layout::rgb: return read_rgb(in, g, b, memory);
+    case layout::planes: return read_planes(in, g, b, memory);
+    case layout::cpi: return read_cpi(in, g, b, memory);
+    case layout::cli: return read_cli(in, g, b, memory);
+    case layout::bmp: return read_bmp(in, g, b, memory);
+    }
+    return {};
+}
+
+failure write_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+{
+    switch (out.kind) {
+    case layout::rgb: return write_rgb(out, g, b, memory);
+    case layout::planes: return write_planes(out, g, b, memory);
+    case layout::cpi: return write_cpi(out, g, b, memory);
+    case layout::cli: return write_cli(out, g, b, memory);
+    case layout::bmp: return write_bmp(out, g, b, memory);
+    }
+    return {};
+}
+
+failure move_band(const image_input& in, const image_output& out, const image_geometry& g, const band& b,
+                  band_memory memory)
+{
+    if (failure f = read_band(in, g, b, memory))
+        return f;
+    return write_band(out, g, b, memory);
+}
+
+failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
+                   const band_plan& plan, band_memory memory)
+{
+    if (g.plane_bytes == 0)
+        return {};
+    if (plan.rows != 0) {
+        for (std::uint64_t row = 0; row < g.height; row += plan.rows)
+            if (failure f = move_band(in, out, g, {row, std::min(plan.rows, g.height - row), 0, g.width}, memory))
+                return f;
+        return {};
+    }
+    for (std::uint64_t row = 0; row < g.height; ++row)
+        for (std::uint64_t column = 0; column < g.width; column += plan.columns)
+            if (failure f = move_band(in, out, g, {row, 1, column, std::min(plan.columns, g.width - column)}, memory))
+                return f;
+    return {};
+}
+
+failure open_inputs(image_input& in, const std::string& base_name, const image_geometry& g)
+{
+    for (const std::string& name : file_names(in.kind, base_name)) {
+        input_file& file = in.files.emplace_back();
+        if (const int error = open_input(file, name))
+            return reading_failure(file, error);
+    }
+    return in.kind == layout::bmp ? start_bmp_input(in, g) : failure{};
+}
+
+failure create_outputs(image_output& out, const std::string& base_name, const image_geometry& g)
+{
+    for (const std::string& name : file_names(out.kind, base_name)) {
+        output_file& file = out.files.emplace_back(name);
+        if (const int error = file.create())
+            return writing_failure(file, error);
+    }
+    return out.kind == layout::bmp ? start_bmp_output(out, g) : failure{};
+}
+
+// Every output complete and closed before the first is renamed: a set of plane files
+// is replaced whole.
+failure commit_outputs(image_output& out)
+{
+    for (output_file& file : out.files)
+        if (const int error = file.finish())
+            return writing_failure(file, error);
+    for (output_file& file : out.files)
+        if (const int error = file.commit())
+            return writing_failure(file, error);
+    return {};
+}
+
+}  // namespace
+
+failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
+                      std::size_t band_bytes)
+{
+    const band_plan plan = plan_bands(geometry, band_bytes);
+    const std::unique_ptr<unsigned char[]> image_buffer(new (std::nothrow)
+                                                            unsigned char[plan.planar_bytes + plan.file_bytes]);
+    if (!image_buffer)
+        return {stage::allocation, {}, std::strerror(ENOMEM)};
+    const band_memory memory{image_buffer.get(), image_buffer.get() + plan.planar_bytes};
+
+    image_input in{from.kind, {}, {}};
+    if (failure f = open_inputs(in, from.base_name, geometry))
+        return f;
+    image_output out{to.kind, {}};
+    if (failure f = create_outputs(out, to.base_name, geometry))
+        return f;
+    failure moved = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
+                        ? copy_planes(in, out, geometry, image_buffer.get(), plan.planar_bytes + plan.file_bytes)
+                        : move_bands(in, out, geometry, plan, memory);
+    if (moved)
+        return moved;
+    return commit_outputs(out);
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,120 @@
+#include "layout_formulas.hpp"
+
+namespace rgbconv::test {
+
+namespace {
+
+std::uint64_t stride_of(std::uint64_t width)
+{
+    return (3 * width + 3) / 4 * 4;
+}
+
+std::size_t file_count(layout kind)
+{
+    return kind == layout::planes ? 3 : 1;
+}
+
+std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
+{
+    switch (kind) {
+    case layout::planes: return width * height;
+    case layout::bmp: return 54 + stride_of(width) * height;
+    default: return 3 * width * height;
+    }
+}
+
+}  // namespace
+
+sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, std::uint64_t r, std::uint64_t c,
+                      std::uint64_t k)
+{
+    switch (kind) {
+    case layout::rgb: return {0, k * width * height + r * width + c};
+    case layout::planes: return {k, r * width + c};
+    case layout::cpi: return {0, (r * width + c) * 3 + k};
+    case layout::cli: return {0, (3 * r + k) * width + c};
+    case layout::bmp: return {0, 54 + (height - 1 - r) * stride_of(width) + 3 * c + (2 - k)};
+    }
+    return {};
+}
+
+bytes bmp_header(std::uint32_t width, std::uint32_t height)
+{
+    bytes header(54, 0);
+    const auto put = [&](std::size_t at, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            header[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(2, 54 + stride_of(width) * height, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return header;
+}
+
+std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int height)
+{
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = static_cast<std::uint64_t>(height);
+    std::vector<bytes> files(file_count(kind), bytes(file_size(kind, w, h), 0));
+    if (kind == layout::bmp) {
+        const bytes header = bmp_header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        std::copy(header.begin(), header.end(), files[0].begin());
+    }
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t r = 0; r < h; ++r)
+            for (std::uint64_t c = 0; c < w; ++c) {
+                const sample_place place = place_of(kind, w, h, r, c, k);
+                files[place.file][place.offset] = planar[k * w * h + r * w + c];
+            }
+    return files;
+}
+
+bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int height)
+{
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = static_cast<std::uint64_t>(height);
+    bytes planar(3 * w * h, 0);
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t r = 0; r < h; ++r)
+            for (std::uint64_t c = 0; c < w; ++c) {
+                const sample_place place = place_of(kind, w, h, r, c, k);
+                if (place.offset < files[place.file].size())
+                    planar[k * w * h + r * w + c] = files[place.file][place.offset];
+            }
+    return planar;
+}
+
+const char* layout_title(layout kind)
+{
+    switch (kind) {
+    case layout::rgb: return "rgb";
+    case layout::planes: return "planes";
+    case layout::cpi: return "cpi";
+    case layout::cli: return "cli";
+    case layout::bmp: return "bmp";
+    }
+    return "?";
+}
+
+void write_layout(layout kind, const std::string& base_name, const std::vector<bytes>& files)
+{
+    const std::vector<std::string> names = file_names(kind, base_name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        write_bytes(names[i], files[i]);
+}
+
+std::vector<std::optional<bytes>> read_layout(layout kind, const std::string& base_name)
+{
+    std::vector<std::optional<bytes>> files;
+    for (const std::string& name : file_names(kind, base_name))
+        files.push_back(read_bytes(name));
+    return files;
+}
+
+}  // namespace rgbconv::test
