@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
@@ -32,93 +33,149 @@ constexpr const char* size_error_message = "--image size error !\n";
 // in 127 characters.
 constexpr std::size_t max_base_name_chars = 123;
 
-enum class outcome { converted, failed, input_ended };
+constexpr const char* size_advice = "type the width and the height as two numbers, such as 640 480";
+
+enum class outcome { done, failed, input_ended };
+
+struct console {
+    std::istream& in;
+    std::ostream& out;  // the dialogue's own texts
+    std::ostream& err;  // why something failed, and warnings
+};
 
 // Shows what was written so far and reads the next word; at the end of input the
 // console's line is closed first.
-bool prompt_word(std::istream& in, std::ostream& out, std::string& word)
+bool prompt_word(const console& io, std::string& word)
 {
-    out.flush();
-    if (read_word(in, word))
+    io.out.flush();
+    if (read_word(io.in, word))
         return true;
-    out << "\n";
-    out.flush();
+    io.out << "\n";
+    io.out.flush();
     return false;
 }
 
-outcome fail(std::ostream& out, const char* message)
+// A typed word as a reason quotes it, cut short if it is long.
+std::string quoted(const std::string& word)
 {
-    out << message;
+    constexpr std::size_t shown = 40;
+    return "'" + (word.size() > shown ? word.substr(0, shown) + "..." : word) + "'";
+}
+
+// The name of a file as a reason shows it: a NUL byte as \0.
+std::string printable(const std::string& name)
+{
+    std::string shown;
+    for (const char ch : name)
+        shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    return shown;
+}
+
+void explain(const console& io, const std::string& line)
+{
+    io.out.flush();  // on a terminal, the reason follows the message it explains
+    io.err << "rgbconv: " << line << "\n";
+    io.err.flush();
+}
+
+outcome fail(const console& io, const char* message, const std::string& reason)
+{
+    io.out << message;
+    explain(io, reason);
     return outcome::failed;
 }
 
-outcome run_conversion(const conversion_row& row, std::istream& in, std::ostream& out,
-                       const dialogue_limits& limits)
+// Reads the width and the height, and gives the reason when they are refused.
+outcome read_size(const console& io, const dialogue_limits& limits, image_geometry& accepted)
 {
-    std::string base_name;
-    out << row.name_prompt;
-    if (!prompt_word(in, out, base_name))
-        return outcome::input_ended;
-    if (base_name.size() > max_base_name_chars) {
-        drop_line(in);
-        return fail(out, name_too_long_message);
-    }
-
-    out << row.size_prompt;
     std::int32_t size[2];  // width (x), then height (y)
     for (std::int32_t& value : size) {
         std::string word;
-        if (!prompt_word(in, out, word))
+        if (!prompt_word(io, word))
             return outcome::input_ended;
         if (!parse_int32(word, value)) {
-            drop_line(in);
-            return fail(out, size_error_message);
+            drop_line(io.in);
+            return fail(io, size_error_message, quoted(word) + " is not a whole number: " + size_advice);
         }
     }
+    const std::string typed = std::to_string(size[0]) + " x " + std::to_string(size[1]);
     const std::optional<image_geometry> geometry = make_geometry(size[0], size[1]);
-    if (!geometry || geometry->image_bytes > limits.max_image_bytes)
-        return fail(out, size_error_message);
+    if (!geometry)
+        return fail(io, size_error_message, typed + ": a width or height cannot be negative; " + size_advice);
+    if (geometry->image_bytes > limits.max_image_bytes)
+        return fail(io, size_error_message,
+                    typed + " is too large: it holds " + std::to_string(geometry->image_bytes) + " bytes, at most " +
+                        std::to_string(limits.max_image_bytes) + " are converted");
+    accepted = *geometry;
+    return outcome::done;
+}
 
-    const failure failed = convert_image({row.input, base_name}, {row.output, base_name}, *geometry, limits.band_bytes);
-    switch (failed.where) {
-    case stage::none: return outcome::converted;
-    case stage::allocation: return fail(out, row.allocation_message);
-    case stage::reading: return fail(out, row.read_failure_message);
-    case stage::writing: return fail(out, row.write_failure_message);
+outcome run_conversion(const conversion_row& row, const console& io, const dialogue_limits& limits)
+{
+    std::string base_name;
+    io.out << row.name_prompt;
+    if (!prompt_word(io, base_name))
+        return outcome::input_ended;
+    if (base_name.size() > max_base_name_chars) {
+        drop_line(io.in);
+        const std::string length = base_name.size() > max_word_chars ? "more than " + std::to_string(max_word_chars)
+                                                                     : std::to_string(base_name.size());
+        return fail(io, name_too_long_message,
+                    quoted(base_name) + " has " + length + " characters; a base name has at most " +
+                        std::to_string(max_base_name_chars));
     }
-    return outcome::converted;
+
+    io.out << row.size_prompt;
+    image_geometry geometry;
+    if (const outcome size = read_size(io, limits, geometry); size != outcome::done)
+        return size;
+
+    std::vector<std::string> warnings;
+    const failure failed =
+        convert_image({row.input, base_name}, {row.output, base_name}, geometry, warnings, limits.band_bytes);
+    for (const std::string& warning : warnings)
+        explain(io, printable(warning));
+    const std::string reason = failed.file.empty() ? failed.reason : printable(failed.file) + ": " + failed.reason;
+    switch (failed.where) {
+    case stage::none: return outcome::done;
+    case stage::allocation: return fail(io, row.allocation_message, reason);
+    case stage::reading: return fail(io, row.read_failure_message, reason);
+    case stage::writing: return fail(io, row.write_failure_message, reason);
+    }
+    return outcome::done;
 }
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, const dialogue_limits& limits)
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const dialogue_limits& limits)
 {
+    const console io{in, out, err};
     bool any_failure = false;
     std::int32_t choice = -1;
     while (choice != 0) {
         out << menu_text;
         std::string word;
-        if (!prompt_word(in, out, word))
+        if (!prompt_word(io, word))
             break;
         if (!parse_int32(word, choice)) {
             choice = -1;
             drop_line(in);
-            out << undefined_number_message;
+            fail(io, undefined_number_message, quoted(word) + " is not a number: choose one from 0 to 8");
             any_failure = true;
         } else if (choice == 0) {
             out << farewell_message;
         } else if (const conversion_row* row = find_conversion_row(choice)) {
-            const outcome result = run_conversion(*row, in, out, limits);
+            const outcome result = run_conversion(*row, io, limits);
             if (result == outcome::input_ended)
                 return 1;
             any_failure = any_failure || result == outcome::failed;
         } else {
-            out << undefined_number_message;
+            fail(io, undefined_number_message, std::to_string(choice) + " is not on the menu: choose a number from 0 to 8");
             any_failure = true;
         }
     }
     out.flush();
-    return any_failure ? 1 : 0;
+    return any_failure || !out ? 1 : 0;
 }
 
 }  // namespace rgbconv

@@ -19,9 +19,11 @@ struct dialogue_limits {
     std::size_t band_bytes = default_band_bytes;
 };
 
-// Runs the menu until the user chooses 0 or the input ends. Returns the exit status:
-// 1 if a failure message was printed or the input ended inside a conversion's
-// questions, otherwise 0.
-int run_dialogue(std::istream& in, std::ostream& out, const dialogue_limits& limits = {});
+// Runs the menu until the user chooses 0 or the input ends: the dialogue's texts on
+// `out`, and after each failure message one line on `err` that says why, as
+// "rgbconv: NAME: reason", with any warnings. Returns the exit status: 1 if a failure
+// message was printed, the input ended inside a conversion's questions or `out`
+// could not be written, otherwise 0.
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const dialogue_limits& limits = {});
 
 }  // namespace rgbconv

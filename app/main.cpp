@@ -12,5 +12,10 @@ int main()
     // A file-size limit is then a write failure that the dialogue reports, not the end
     // of the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    return rgbconv::run_dialogue(std::cin, std::cout);
+    const int status = rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
+    if (!std::cout) {
+        std::cerr << "rgbconv: standard output: the dialogue could not be written\n";
+        return 1;
+    }
+    return status;
 }

@@ -3,6 +3,8 @@
 // to a multiple of 4 bytes.
 
 #include <array>
+#include <iterator>
+#include <string>
 
 #include "layout_files.hpp"
 
@@ -71,13 +73,94 @@ bmp_run run_of(const image_geometry& g, const bmp_rows& rows, const band& b, boo
 
 }  // namespace
 
+namespace {
+
+std::uint32_t get_u32(const bmp_header& header, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::uint32_t{header[offset + i]} << (8 * i);
+    return value;
+}
+
+std::uint16_t get_u16(const bmp_header& header, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+}
+
+std::string compression_name(std::uint32_t method)
+{
+    static const char* const names[] = {"BI_RGB", "BI_RLE8", "BI_RLE4", "BI_BITFIELDS", "BI_JPEG", "BI_PNG",
+                                        "BI_ALPHABITFIELDS"};
+    return method < std::size(names) ? names[method] : "method " + std::to_string(method);
+}
+
+failure not_readable(const input_file& file, std::string reason)
+{
+    return {stage::reading, file.name, std::move(reason)};
+}
+
+}  // namespace
+
+failure read_bmp_header(const input_file& file, bmp_picture& picture)
+{
+    bmp_header header{};
+    if (file.size < header.size())
+        return not_readable(file, "too short for a BMP file (" + std::to_string(file.size) + " bytes)");
+    if (const int error = read_extent(file, 0, header.data(), header.size()))
+        return reading_failure(file, error);
+
+    const std::uint32_t pixel_offset = get_u32(header, 10);
+    const std::uint32_t info_size = get_u32(header, 14);
+    const auto width = static_cast<std::int32_t>(get_u32(header, 18));
+    const auto height = static_cast<std::int32_t>(get_u32(header, 22));  // negative: rows top-down
+    const std::uint16_t planes = get_u16(header, 26);
+    const std::uint16_t bits = get_u16(header, 28);
+    const std::uint32_t compression = get_u32(header, 30);
+    if (header[0] != 'B' || header[1] != 'M')
+        return not_readable(file, "not a BMP file: it does not begin with BM");
+    // Information headers of 40 bytes and more (52, 56, 108, 124 occur) begin alike;
+    // the older 12-byte one does not.
+    if (info_size < 40)
+        return not_readable(file, "a BMP information header of " + std::to_string(info_size) +
+                                      " bytes; only those of 40 bytes and more are read");
+    if (planes != 1)
+        return not_readable(file, std::to_string(planes) + " colour planes; a BMP file has 1");
+    if (bits != 24)
+        return not_readable(file, std::to_string(bits) + " bits per pixel; only 24-bit BMP files are read");
+    if (compression != 0)
+        return not_readable(file, "compressed (" + compression_name(compression) +
+                                      "); only uncompressed BMP files are read");
+    if (pixel_offset < 14 + std::uint64_t{info_size})
+        return not_readable(file, "the pixel data at byte " + std::to_string(pixel_offset) +
+                                      " would overlap the headers");
+    if (pixel_offset > file.size)
+        return not_readable(file, "the pixel data at byte " + std::to_string(pixel_offset) +
+                                      " lies past the end of the file (" + std::to_string(file.size) + " bytes)");
+    picture.width = width;
+    picture.height = height < 0 ? -std::int64_t{height} : height;
+    picture.rows = {pixel_offset, 0, height >= 0};
+    picture.info_size = info_size;
+    return {};
+}
+
 failure start_bmp_input(image_input& in, const image_geometry& g)
 {
-    // The header is skipped: the typed size rules. Earlier versions wrote rows without
-    // padding; their files hold exactly 3 * P bytes of pixels, a byte count that a
-    // padded file of this size cannot have.
-    const bool unpadded = in.files.front().size == bmp_header_bytes + g.image_bytes;
-    in.bmp = {bmp_header_bytes, unpadded ? 3 * g.width : g.bmp_stride, true};
+    const input_file& file = in.files.front();
+    bmp_picture picture;
+    if (failure f = read_bmp_header(file, picture))
+        return f;
+    if (static_cast<std::uint64_t>(picture.width) != g.width || static_cast<std::uint64_t>(picture.height) != g.height)
+        return not_readable(file, "the header says " + std::to_string(picture.width) + " x " +
+                                      std::to_string(picture.height) + ", the size typed is " + std::to_string(g.width) +
+                                      " x " + std::to_string(g.height));
+    // Earlier versions of rgbconv wrote rows without padding, after a 54-byte header;
+    // their files hold exactly 3 * P bytes of pixels, a byte count that a padded file
+    // of this size cannot have.
+    const bool unpadded = picture.rows.offset == bmp_header_bytes && picture.info_size == 40 &&
+                          file.size == bmp_header_bytes + g.image_bytes;
+    in.bmp = picture.rows;
+    in.bmp.stride = unpadded ? 3 * g.width : g.bmp_stride;
     return {};
 }
 

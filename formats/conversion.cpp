@@ -2,6 +2,8 @@
 // output's writer takes it to its files, band after band; then the outputs are put in
 // place, all of them or none.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -117,6 +119,57 @@ failure open_inputs(image_input& in, const std::string& base_name, const image_g
     return in.kind == layout::bmp ? start_bmp_input(in, g) : failure{};
 }
 
+std::string size_text(const image_geometry& g)
+{
+    return std::to_string(g.width) + " x " + std::to_string(g.height);
+}
+
+// An input that does not hold exactly the bytes the typed size needs is most often a
+// wrong size typed; a BMP file may carry more after its pixels.
+void check_input_sizes(const image_input& in, const image_geometry& g, std::vector<std::string>& warnings)
+{
+    const std::uint64_t needed = in.kind == layout::planes ? g.plane_bytes
+                                 : in.kind == layout::bmp  ? in.bmp.offset + in.bmp.stride * g.height
+                                                           : g.image_bytes;
+    for (const input_file& file : in.files) {
+        if (file.size == needed || (file.size > needed && in.kind == layout::bmp))
+            continue;
+        warnings.push_back(file.name + " has " + std::to_string(file.size) + " bytes; " +
+                           (in.kind == layout::bmp ? "its header and " + size_text(g) + " pixels need "
+                                                   : size_text(g) + " needs ") +
+                           std::to_string(needed) +
+                           (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored"));
+    }
+}
+
+// "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
+// left of its outputs, which is what they were before.
+std::string outputs_left(layout kind, const std::string& base_name)
+{
+    std::vector<std::string> unchanged, not_created;
+    for (const std::string& name : file_names(kind, base_name)) {
+        struct stat status {};
+        if (::stat(name.c_str(), &status) == 0) {
+            if (S_ISREG(status.st_mode))
+                unchanged.push_back(name);
+        } else if (errno == ENOENT) {
+            not_created.push_back(name);
+        }
+    }
+    const auto listed = [](const std::vector<std::string>& names, const char* one, const char* many) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return text + (names.size() == 1 ? one : many);
+    };
+    std::string text;
+    if (!unchanged.empty())
+        text = listed(unchanged, " is unchanged", " are unchanged");
+    if (!not_created.empty())
+        text += (text.empty() ? "" : ", ") + listed(not_created, " was not created", " were not created");
+    return text;
+}
+
 failure create_outputs(image_output& out, const std::string& base_name, const image_geometry& g)
 {
     for (const std::string& name : file_names(out.kind, base_name)) {
@@ -143,7 +196,7 @@ failure commit_outputs(image_output& out)
 }  // namespace
 
 failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
-                      std::size_t band_bytes)
+                      std::vector<std::string>& warnings, std::size_t band_bytes)
 {
     const band_plan plan = plan_bands(geometry, band_bytes);
     const std::unique_ptr<unsigned char[]> image_buffer(new (std::nothrow)
@@ -155,15 +208,23 @@ failure convert_image(const image_files& from, const image_files& to, const imag
     image_input in{from.kind, {}, {}};
     if (failure f = open_inputs(in, from.base_name, geometry))
         return f;
-    image_output out{to.kind, {}};
-    if (failure f = create_outputs(out, to.base_name, geometry))
-        return f;
-    failure moved = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
-                        ? copy_planes(in, out, geometry, image_buffer.get(), plan.planar_bytes + plan.file_bytes)
-                        : move_bands(in, out, geometry, plan, memory);
-    if (moved)
-        return moved;
-    return commit_outputs(out);
+    check_input_sizes(in, geometry, warnings);
+
+    failure failed = [&] {
+        image_output out{to.kind, {}};
+        if (failure f = create_outputs(out, to.base_name, geometry))
+            return f;
+        failure moved = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
+                            ? copy_planes(in, out, geometry, image_buffer.get(), plan.planar_bytes + plan.file_bytes)
+                            : move_bands(in, out, geometry, plan, memory);
+        return moved ? moved : commit_outputs(out);
+    }();  // the temporary files are gone here
+    if (failed.where == stage::writing) {
+        const std::string left = outputs_left(to.kind, to.base_name);
+        if (!left.empty())
+            failed.reason += "; " + left;
+    }
+    return failed;
 }
 
 }  // namespace rgbconv

@@ -37,6 +37,8 @@ int unique_fd::close()
 int open_input(input_file& file, const std::string& name)
 {
     file.name = name;
+    if (name.find('\0') != std::string::npos)
+        return name_holds_nul;
     // Without blocking, so that a FIFO cannot hang the program before it is refused.
     file.fd = unique_fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd.get() < 0)

@@ -13,6 +13,8 @@ namespace rgbconv {
 // An input that is neither a regular file nor a block device (a FIFO, a socket, a
 // terminal, a directory): such a file has no fixed bytes to read at an offset.
 inline constexpr int not_a_regular_file = -1;
+// A name that holds a NUL byte, which no file name can.
+inline constexpr int name_holds_nul = -2;
 
 // A file descriptor, closed when it goes.
 class unique_fd {
@@ -37,7 +39,7 @@ struct input_file {
     std::uint64_t size = 0;  // the bytes it holds when opened
 };
 
-// Opens name for reading: 0, the errno, or not_a_regular_file.
+// Opens name for reading: 0, the errno, not_a_regular_file or name_holds_nul.
 int open_input(input_file& file, const std::string& name);
 
 // Fills `size` bytes from `offset`; the bytes past the end of the file are zero.

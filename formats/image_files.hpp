@@ -52,10 +52,12 @@ struct image_files {
 
 // Converts the image in `from` to `to`, band by band. Every input is opened once, for
 // reading without blocking, and must be a regular file or a block device; the bytes a
-// short input does not hold read as zero, and bytes past those needed are ignored.
-// Every output is replaced only once all of them are complete: on any failure every
-// output is as it was. The band is allocated before any file is opened.
+// short input does not hold read as zero, and bytes past those needed are ignored,
+// each with a line in `warnings` ("pic.rgb has 5 bytes; 2 x 2 needs 12; ..."). A BMP
+// input must be what its header describes, of the typed size. Every output is replaced
+// only once all of them are complete: on any failure every output is as it was, which
+// the reason of a failed write says. The band is allocated before any file is opened.
 failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
-                      std::size_t band_bytes = default_band_bytes);
+                      std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes);
 
 }  // namespace rgbconv

@@ -10,7 +10,11 @@ namespace rgbconv {
 
 failure reading_failure(const input_file& file, int error)
 {
-    return {stage::reading, file.name, error == not_a_regular_file ? "not a regular file" : std::strerror(error)};
+    switch (error) {
+    case not_a_regular_file: return {stage::reading, file.name, "not a regular file"};
+    case name_holds_nul: return {stage::reading, file.name, "a file name cannot hold a NUL byte"};
+    default: return {stage::reading, file.name, std::strerror(error)};
+    }
 }
 
 failure writing_failure(const output_file& file, int error)

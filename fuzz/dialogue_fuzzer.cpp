@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ch = '_';
 
     std::istringstream in(input);
-    std::ostringstream out;
+    std::ostringstream out, err;
     rgbconv::dialogue_limits limits;
     limits.max_image_bytes = 3 * 64 * 64;
-    const int status = rgbconv::run_dialogue(in, out, limits);
+    const int status = rgbconv::run_dialogue(in, out, err, limits);
     if (status != 0 && status != 1)
         std::abort();
     return 0;

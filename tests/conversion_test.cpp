@@ -26,10 +26,14 @@ image_geometry geometry(int width, int height)
     return make_geometry(width, height).value();
 }
 
+// The warnings of the last conversion.
+std::vector<std::string> warnings;
+
 failure convert(layout from, layout to, int width, int height, std::size_t band_bytes = default_band_bytes,
                 const std::string& from_name = "in", const std::string& to_name = "out")
 {
-    return convert_image({from, from_name}, {to, to_name}, geometry(width, height), band_bytes);
+    warnings.clear();
+    return convert_image({from, from_name}, {to, to_name}, geometry(width, height), warnings, band_bytes);
 }
 
 // The names in the scratch directory: a conversion leaves no temporary file behind.
@@ -161,14 +165,17 @@ TEST_F(conversion, bmp_header_fields_hold_all_four_bytes)
 
 TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
 {
-    // 3 x 2, rows of 9 bytes back to back, bottom row first.
+    // 3 x 2, rows of 9 bytes back to back, bottom row first, after the header these
+    // versions wrote: its file size counts no padding.
     const bytes pixels = {21, 14, 7, 22, 15, 8, 23, 16, 9, 18, 11, 4, 19, 12, 5, 20, 13, 6};
-    bytes file(54, 0);
+    bytes file = bmp_header(3, 2);
+    file[2] = 54 + 18;
     file.insert(file.end(), pixels.begin(), pixels.end());
     write_bytes("old.bmp", file);
     for (const std::size_t band_bytes : {std::size_t{2}, std::size_t{9}, default_band_bytes}) {
         ASSERT_FALSE(convert(layout::bmp, layout::rgb, 3, 2, band_bytes, "old", "out"));
         EXPECT_EQ(read_bytes("out.rgb"), (bytes{4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23}));
+        EXPECT_TRUE(warnings.empty());
     }
 }
 
@@ -179,8 +186,10 @@ TEST_P(each_input, short_files_read_as_zero_and_long_files_as_far_as_needed)
     const layout kind = GetParam();
     const bytes planar = test_picture(5, 3);
     const std::vector<bytes> full = layout_files(kind, planar, 5, 3);
-    // Each file cut at several lengths: nothing, three bytes, all but the last byte.
-    for (const std::size_t keep : {std::size_t{0}, std::size_t{3}, full.front().size() - 1}) {
+    // Each file cut at several lengths: nothing, three bytes, all but the last byte; a
+    // BMP file keeps its header.
+    const std::size_t header = kind == layout::bmp ? 54 : 0;
+    for (const std::size_t keep : {header, header + 3, full.front().size() - 1}) {
         SCOPED_TRACE("keeping " + std::to_string(keep) + " bytes");
         std::vector<bytes> cut = full;
         for (bytes& file : cut)
@@ -207,8 +216,8 @@ TEST_P(each_input, an_empty_image_still_needs_its_input_and_finishes_at_once)
     EXPECT_EQ(missing.file, file_names(kind, "in").front());
     EXPECT_EQ(missing.reason, "No such file or directory");
 
-    write_layout(kind, "in", std::vector<bytes>(kind == layout::planes ? 3 : 1));
     for (const auto& [width, height] : {std::pair{0, 2147483647}, std::pair{2147483647, 0}}) {
+        write_layout(kind, "in", layout_files(kind, {}, width, height));
         ASSERT_FALSE(convert(kind, layout::cli, width, height));
         EXPECT_EQ(read_bytes("out.cli"), bytes{});
         ASSERT_FALSE(convert(kind, layout::bmp, width, height));
@@ -259,7 +268,7 @@ TEST_F(conversion, outputs_that_cannot_be_written_are_reported)
 
     f = convert(layout::rgb, layout::cpi, 4, 4, default_band_bytes, "in", "no/such/directory/out");
     EXPECT_EQ(f.where, stage::writing);
-    EXPECT_EQ(f.reason, "No such file or directory");
+    EXPECT_EQ(f.reason, "No such file or directory; no/such/directory/out.cpi was not created");
     EXPECT_EQ(directory_listing(), std::set<std::string>{"in.rgb"});
 }
 
@@ -281,6 +290,7 @@ TEST_F(conversion, plane_files_are_replaced_all_three_or_none)
     const failure f = convert(layout::rgb, layout::planes, 4, 4);
     EXPECT_EQ(f.where, stage::writing);
     EXPECT_EQ(f.file, "out.b");
+    EXPECT_EQ(f.reason, "Is a directory; out.r and out.g are unchanged");
     EXPECT_EQ(read_bytes("out.r"), old);
     EXPECT_EQ(read_bytes("out.g"), old);
     EXPECT_EQ(directory_listing(), (std::set<std::string>{"in.rgb", "out.r", "out.g", "out.b"}));

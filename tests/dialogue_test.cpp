@@ -2,6 +2,7 @@
 // Built twice: in-process over string streams, and against the built program on
 // piped standard input (RGBCONV_END_TO_END), with the same table of sessions.
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,10 +130,51 @@ std::vector<session> sessions()
          asked(5) + access_error + menu + bye, 1, {{"lena.rgb", std::nullopt}}},
         {"short_input_reads_as_zero", {{"lena.rgb", bytes{1, 2, 3, 4, 5}}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
          {{"lena.r", red_2x2}, {"lena.g", bytes{5, 0, 0, 0}}, {"lena.b", bytes{0, 0, 0, 0}}}},
+        {"name_with_a_nul_byte", {{"a.rgb", planar_2x2}}, std::string("2 a\0evil 2 2 0\n", 15),
+         asked(2) + access_error + menu + bye, 1, {{"a.cpi", std::nullopt}}},
         {"long_input_reads_what_is_needed", {{"lena.rgb", counting(20)}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
          {{"lena.b", blue_2x2}}},
     };
 }
+
+const std::string advice = "type the width and the height as two numbers, such as 640 480\n";
+std::string not_on_menu(const std::string& number)
+{
+    return "rgbconv: " + number + " is not on the menu: choose a number from 0 to 8\n";
+}
+std::string not_a_number(const std::string& word)
+{
+    return "rgbconv: '" + word + "' is not a number: choose one from 0 to 8\n";
+}
+
+// What each session prints on standard error, the reasons of its failures and its
+// warnings; nothing for those not listed.
+const std::map<std::string, std::string> reasons = {
+    {"numbers_outside_the_menu", not_on_menu("9") + not_on_menu("-1") + not_on_menu("100")},
+    {"choice_with_letters", not_a_number("12abc")},
+    {"choice_with_comma", not_a_number("4,")},
+    {"choice_in_exponent_form", not_a_number("1e3")},
+    {"choice_in_hexadecimal", not_a_number("0x10")},
+    {"choice_beyond_32_bits", not_a_number("99999999999")},
+    {"choice_as_lone_sign", not_a_number("-")},
+    {"number_outside_the_menu_drops_nothing", not_on_menu("9")},
+    {"width_not_a_number", "rgbconv: 'x' is not a whole number: " + advice},
+    {"height_not_a_number", "rgbconv: '2x' is not a whole number: " + advice},
+    {"negative_width", "rgbconv: -1 x 2: a width or height cannot be negative; " + advice},
+    {"negative_height", "rgbconv: 2 x -2: a width or height cannot be negative; " + advice},
+    {"size_past_32_bits", "rgbconv: 65536 x 65536 is too large: it holds 12884901888 bytes, at most 2147483647 are converted\n"},
+    {"size_one_past_the_limit", "rgbconv: 1 x 715827883 is too large: it holds 2147483649 bytes, at most 2147483647 are converted\n"},
+    {"size_past_64_bits", "rgbconv: 2147483647 x 2147483647 is too large: it holds 13835058042397261827 bytes, at most 2147483647 are converted\n"},
+    {"zero_size_still_needs_the_input", "rgbconv: lena.rgb: No such file or directory\n"},
+    {"name_of_124_characters", "rgbconv: '" + std::string(40, 'a') + "...' has 124 characters; a base name has at most 123\n"},
+    {"input_ends_after_a_failure", not_on_menu("9")},
+    {"input_ends_after_a_bad_choice", not_a_number("x")},
+    {"row_1_input_missing", "rgbconv: lena.rgb: No such file or directory\n"},
+    {"row_5_green_plane_missing", "rgbconv: lena.g: No such file or directory\n"},
+    {"short_input_reads_as_zero", "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero\n"},
+    {"long_input_reads_what_is_needed", "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored\n"},
+    {"name_with_a_nul_byte", "rgbconv: a\\0evil.rgb: a file name cannot hold a NUL byte\n"},
+};
 
 void PrintTo(const session& s, std::ostream* os)
 {
@@ -150,15 +192,18 @@ TEST_P(dialogue, gives_the_transcript_status_and_files)
 #ifdef RGBCONV_END_TO_END
     const child_result result = run_program(RGBCONV_BINARY, s.input, in_directory(directory()));
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.err, "");
     const std::string transcript = result.out;
+    const std::string errors = result.err;
     const int status = result.exit_status;
 #else
     std::istringstream in(s.input);
-    std::ostringstream out;
-    const int status = run_dialogue(in, out);
+    std::ostringstream out, err;
+    const int status = run_dialogue(in, out, err);
     const std::string transcript = out.str();
+    const std::string errors = err.str();
 #endif
+    const auto reason = reasons.find(s.title);
+    EXPECT_EQ(errors, reason == reasons.end() ? "" : reason->second);
 
     EXPECT_EQ(transcript, s.transcript);
     EXPECT_EQ(status, s.exit_status);

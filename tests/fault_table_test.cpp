@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "layout_formulas.hpp"
 #include "test_support.hpp"
 #include "transcript.hpp"
 
@@ -37,20 +38,21 @@ const char* fault_names[] = {"input_missing",         "input_is_directory",    "
                              "output_is_fifo",        "file_size_limit"};
 
 struct row_files {
+    layout input;
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
 };
 
 const row_files files_of[9] = {
     {},
-    {{"pic.rgb"}, {"pic.r", "pic.g", "pic.b"}},
-    {{"pic.rgb"}, {"pic.cpi"}},
-    {{"pic.rgb"}, {"pic.cli"}},
-    {{"pic.rgb"}, {"pic.bmp"}},
-    {{"pic.r", "pic.g", "pic.b"}, {"pic.rgb"}},
-    {{"pic.cpi"}, {"pic.rgb"}},
-    {{"pic.cli"}, {"pic.rgb"}},
-    {{"pic.bmp"}, {"pic.rgb"}},
+    {layout::rgb, {"pic.rgb"}, {"pic.r", "pic.g", "pic.b"}},
+    {layout::rgb, {"pic.rgb"}, {"pic.cpi"}},
+    {layout::rgb, {"pic.rgb"}, {"pic.cli"}},
+    {layout::rgb, {"pic.rgb"}, {"pic.bmp"}},
+    {layout::planes, {"pic.r", "pic.g", "pic.b"}, {"pic.rgb"}},
+    {layout::cpi, {"pic.cpi"}, {"pic.rgb"}},
+    {layout::cli, {"pic.cli"}, {"pic.rgb"}},
+    {layout::bmp, {"pic.bmp"}, {"pic.rgb"}},
 };
 
 struct fault_case {
@@ -86,6 +88,35 @@ std::set<std::string> directory_listing()
 
 const bytes old_output = {'o', 'l', 'd'};
 
+// The line on standard error: the file and the reason, and for a failed write what
+// became of the outputs.
+std::string reason_line(const fault_case& f)
+{
+    const row_files& files = files_of[f.row];
+    const std::string& input = files.inputs.back();
+    const std::string& output = files.outputs.back();
+    const std::string state = f.output_exists ? " is unchanged" : " was not created";
+    const std::string row_1_state = f.output_exists ? "pic.r and pic.g are unchanged" : "pic.r and pic.g were not created";
+    const std::string left_by_blocked = f.row == 1 ? "; " + row_1_state : "";
+    switch (f.what) {
+    case fault::input_missing: return input + ": No such file or directory";
+    case fault::input_is_directory: return input + ": Is a directory";
+    case fault::input_is_fifo: return input + ": not a regular file";
+    case fault::input_read_error:
+        // /proc files tell a size of 0, too short for a BMP header.
+        return input + (f.row == 8 ? ": too short for a BMP file (0 bytes)" : ": Input/output error");
+    case fault::output_is_directory: return output + ": Is a directory" + left_by_blocked;
+    case fault::output_is_full_device: return output + ": No space left on device" + left_by_blocked;
+    case fault::output_is_fifo: return output + ": No such device or address" + left_by_blocked;
+    case fault::file_size_limit:
+        if (f.row == 1)
+            return std::string("pic.r: File too large; pic.r, pic.g and pic.b ") +
+                   (f.output_exists ? "are unchanged" : "were not created");
+        return output + ": File too large; " + output + state;
+    }
+    return {};
+}
+
 class fault_table : public in_scratch_directory, public ::testing::WithParamInterface<fault_case> {};
 
 TEST_P(fault_table, prints_the_rows_message_and_leaves_every_output_as_it_was)
@@ -94,8 +125,7 @@ TEST_P(fault_table, prints_the_rows_message_and_leaves_every_output_as_it_was)
     const row_files& files = files_of[f.row];
 
     // Valid inputs of a 64 x 64 image (12 KiB, each plane 4 KiB): past the file-size limit.
-    for (const std::string& input : files.inputs)
-        write_bytes(input, test_picture(64, 64));
+    write_layout(files.input, "pic", layout_files(files.input, test_picture(64, 64), 64, 64));
     if (f.output_exists)
         for (const std::string& output : files.outputs)
             write_bytes(output, old_output);
@@ -143,7 +173,12 @@ TEST_P(fault_table, prints_the_rows_message_and_leaves_every_output_as_it_was)
     const std::string& message = is_input_fault(f.what) ? rows[f.row].read_failure : rows[f.row].write_failure;
     EXPECT_EQ(result.out, asked(f.row) + message + menu + bye);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "");
+    // /proc files tell a size of 0: a raw input that short is warned of first.
+    const std::string warning = f.what == fault::input_read_error && f.row != 8
+                                    ? "rgbconv: " + blocked_input + " has 0 bytes; 64 x 64 needs " +
+                                          (f.row == 5 ? "4096" : "12288") + "; the missing bytes read as zero\n"
+                                    : "";
+    EXPECT_EQ(result.err, warning + "rgbconv: " + reason_line(f) + "\n");
     EXPECT_FALSE(result.timed_out);
 
     EXPECT_EQ(directory_listing(), before) << "no temporary file is left";
