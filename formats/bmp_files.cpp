@@ -105,10 +105,9 @@ failure not_readable(const input_file& file, std::string reason)
 failure read_bmp_header(const input_file& file, bmp_picture& picture)
 {
     bmp_header header{};
-    if (file.size < header.size())
-        return not_readable(file, "too short for a BMP file (" + std::to_string(file.size) + " bytes)");
-    if (const int error = read_extent(file, 0, header.data(), header.size()))
+    if (const int error = read_extent(file, 0, header.data(), header.size()))  // zero past the end
         return reading_failure(file, error);
+    const std::string too_short = "too short for a BMP file (" + std::to_string(file.size) + " bytes)";
 
     const std::uint32_t pixel_offset = get_u32(header, 10);
     const std::uint32_t info_size = get_u32(header, 14);
@@ -117,6 +116,8 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     const std::uint16_t planes = get_u16(header, 26);
     const std::uint16_t bits = get_u16(header, 28);
     const std::uint32_t compression = get_u32(header, 30);
+    if (file.size < 18)
+        return not_readable(file, too_short);
     if (header[0] != 'B' || header[1] != 'M')
         return not_readable(file, "not a BMP file: it does not begin with BM");
     // Information headers of 40 bytes and more (52, 56, 108, 124 occur) begin alike;
@@ -124,6 +125,8 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     if (info_size < 40)
         return not_readable(file, "a BMP information header of " + std::to_string(info_size) +
                                       " bytes; only those of 40 bytes and more are read");
+    if (file.size < header.size())
+        return not_readable(file, too_short);
     if (planes != 1)
         return not_readable(file, std::to_string(planes) + " colour planes; a BMP file has 1");
     if (bits != 24)

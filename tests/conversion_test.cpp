@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -177,6 +179,136 @@ TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
         EXPECT_EQ(read_bytes("out.rgb"), (bytes{4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23}));
         EXPECT_TRUE(warnings.empty());
     }
+}
+
+// A 3 x 2 BMP file built field by field, with the pixels of test_picture(3, 2).
+struct bmp_file_fields {
+    const char* title;
+    std::string signature = "BM";
+    std::uint32_t info_size = 40;
+    std::int32_t width = 3;
+    std::int32_t height = 2;  // negative: rows top-down
+    std::uint16_t planes = 1;
+    std::uint16_t bits = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t gap = 0;  // bytes between the headers and the pixels
+    std::uint32_t pixel_offset = 0;  // 0: right after the headers and the gap
+    std::size_t cut_to = SIZE_MAX;
+    const char* reason = "";  // empty: read right
+};
+
+bytes built(const bmp_file_fields& f)
+{
+    const bytes planar = test_picture(3, 2);
+    const std::uint32_t offset = f.pixel_offset != 0 ? f.pixel_offset : 14 + f.info_size + f.gap;
+    bytes file(14 + f.info_size + f.gap, 0);
+    const auto put = [&](std::size_t at, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            if (at + static_cast<std::size_t>(i) < file.size())
+                file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    file[0] = static_cast<unsigned char>(f.signature[0]);
+    file[1] = static_cast<unsigned char>(f.signature[1]);
+    put(2, offset + 24, 4);  // file size
+    put(10, offset, 4);
+    put(14, f.info_size, 4);
+    put(18, static_cast<std::uint32_t>(f.width), 4);
+    put(22, static_cast<std::uint32_t>(f.height), 4);
+    put(26, f.planes, 2);
+    put(28, f.bits, 2);
+    put(30, f.compression, 4);
+    for (std::size_t line = 0; line < 2; ++line) {  // rows of 9 bytes and 3 of fill
+        const std::size_t r = f.height < 0 ? line : 1 - line;
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t k = 3; k-- > 0;)
+                file.push_back(planar[k * 6 + r * 3 + c]);
+        file.insert(file.end(), 3, 0);
+    }
+    file.resize(std::min(f.cut_to, file.size()));
+    return file;
+}
+
+void PrintTo(const bmp_file_fields& f, std::ostream* os)
+{
+    *os << f.title;
+}
+
+class bmp_files : public in_scratch_directory, public ::testing::WithParamInterface<bmp_file_fields> {};
+
+TEST_P(bmp_files, are_read_as_their_headers_describe_them_or_refused_with_the_reason)
+{
+    const bmp_file_fields& f = GetParam();
+    write_bytes("in.bmp", built(f));
+    for (const std::size_t band_bytes : {std::size_t{2}, std::size_t{9}, default_band_bytes}) {
+        const failure failed = convert(layout::bmp, layout::rgb, 3, 2, band_bytes);
+        if (std::string(f.reason).empty()) {
+            ASSERT_FALSE(failed) << failed.reason;
+            EXPECT_EQ(read_bytes("out.rgb"), test_picture(3, 2));
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_EQ(failed.where, stage::reading);
+            EXPECT_EQ(failed.file, "in.bmp");
+            EXPECT_EQ(failed.reason, f.reason);
+            EXPECT_FALSE(fs::exists("out.rgb"));
+        }
+    }
+}
+
+std::vector<bmp_file_fields> bmp_variants()
+{
+    std::vector<bmp_file_fields> variants(17);
+    variants[0].title = "information_header_of_40_bytes";
+    variants[1].title = "of_52_bytes", variants[1].info_size = 52;
+    variants[2].title = "of_56_bytes", variants[2].info_size = 56;
+    variants[3].title = "of_108_bytes", variants[3].info_size = 108;
+    variants[4].title = "of_124_bytes_with_a_gap_before_the_pixels", variants[4].info_size = 124, variants[4].gap = 16;
+    variants[5].title = "top_down", variants[5].height = -2;
+    variants[6].title = "32_bits", variants[6].bits = 32;
+    variants[6].reason = "32 bits per pixel; only 24-bit BMP files are read";
+    variants[7].title = "run_length_encoded", variants[7].compression = 1;
+    variants[7].reason = "compressed (BI_RLE8); only uncompressed BMP files are read";
+    variants[8].title = "bit_fields", variants[8].compression = 3;
+    variants[8].reason = "compressed (BI_BITFIELDS); only uncompressed BMP files are read";
+    variants[9].title = "wrong_signature", variants[9].signature = "BA";
+    variants[9].reason = "not a BMP file: it does not begin with BM";
+    variants[10].title = "header_size_not_the_typed_one", variants[10].width = 4;
+    variants[10].reason = "the header says 4 x 2, the size typed is 3 x 2";
+    variants[11].title = "top_down_of_another_height", variants[11].height = -3;
+    variants[11].reason = "the header says 3 x 3, the size typed is 3 x 2";
+    variants[12].title = "pixel_offset_past_the_end", variants[12].pixel_offset = 1000;
+    variants[12].reason = "the pixel data at byte 1000 lies past the end of the file (78 bytes)";
+    variants[13].title = "pixel_offset_inside_the_headers", variants[13].pixel_offset = 50;
+    variants[13].reason = "the pixel data at byte 50 would overlap the headers";
+    variants[14].title = "information_header_of_12_bytes", variants[14].info_size = 12;
+    variants[14].reason = "a BMP information header of 12 bytes; only those of 40 bytes and more are read";
+    variants[15].title = "too_short_for_a_header", variants[15].cut_to = 20;
+    variants[15].reason = "too short for a BMP file (20 bytes)";
+    variants[16].title = "two_planes", variants[16].planes = 2;
+    variants[16].reason = "2 colour planes; a BMP file has 1";
+    return variants;
+}
+
+INSTANTIATE_TEST_SUITE_P(variants, bmp_files, ::testing::ValuesIn(bmp_variants()),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(conversion, bmp_pixel_data_cut_short_reads_as_zero_with_a_warning)
+{
+    bmp_file_fields f;
+    f.cut_to = 54 + 12 + 4;  // the bottom row and a pixel of the top one
+    write_bytes("in.bmp", built(f));
+    ASSERT_FALSE(convert(layout::bmp, layout::rgb, 3, 2));
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "in.bmp has 70 bytes; its header and 3 x 2 pixels need 78; the missing bytes read as zero"});
+}
+
+TEST_F(conversion, raw_inputs_of_the_wrong_length_are_warned_of)
+{
+    write_bytes("in.r", bytes(4));
+    write_bytes("in.g", bytes(6));
+    write_bytes("in.b", bytes(5));
+    ASSERT_FALSE(convert(layout::planes, layout::rgb, 1, 5));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"in.r has 4 bytes; 1 x 5 needs 5; the missing bytes read as zero",
+                                                  "in.g has 6 bytes; 1 x 5 needs 5; the extra bytes are ignored"}));
 }
 
 class each_input : public in_scratch_directory, public ::testing::WithParamInterface<layout> {};

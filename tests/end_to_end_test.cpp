@@ -2,8 +2,10 @@
 // conversion and its inverse giving back the .rgb file byte for byte.
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -47,6 +49,18 @@ TEST_F(end_to_end, overview_example_row_4_writes_a_90_byte_bmp)
     EXPECT_EQ(result.out, asked(4) + menu + bye);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(read_bytes("lena.bmp").value().size(), 90u);
+}
+
+TEST_F(end_to_end, a_dialogue_that_cannot_be_written_is_a_failure)
+{
+    write_bytes("p.rgb", counting(12));  // the conversion itself succeeds
+    const std::string command = "printf '2 p 2 2 0\\n' | " + std::string(RGBCONV_BINARY) + " > /dev/full 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const bytes err = read_bytes("err.txt").value_or(bytes{});
+    EXPECT_EQ(std::string(err.begin(), err.end()), "rgbconv: standard output: the dialogue could not be written\n");
+    EXPECT_EQ(read_bytes("p.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}));
 }
 
 // Where the machine has one, in memory: these tests move gigabytes.

@@ -55,5 +55,31 @@ for size in 7x5 64x9 61x37 1x1; do
     cd - > /dev/null
 done
 
+# BMP files as ImageMagick writes them by default: a 124-byte information header and
+# pixels at byte 138, read as the header says; a 32-bit one refused with its reason.
+echo "ImageMagick's own BMP files"
+dir="$work/bmp"
+mkdir "$dir" && cd "$dir"
+convert rose: -alpha off rose.bmp
+convert rose: -alpha off -depth 8 -interlace plane rgb:expected.rgb
+printf '8 rose 70 46 0\n' | "$binary_dir/rgbconv" > /dev/null 2> rose.err || true
+check "row 8 reads ImageMagick's default BMP (124-byte header) pixel for pixel" cmp rose.rgb expected.rgb
+check "and says nothing on standard error" test ! -s rose.err
+for size in 61x37 7x5 1x1; do
+    convert -size "$size" -depth 8 gradient:'#ff2000-#0040ff' -alpha off "odd.png"
+    convert odd.png -alpha off -depth 8 -interlace plane rgb:odd-expected.rgb
+    convert odd.png -alpha off -type TrueColor "BMP3:odd.bmp"
+    printf '8 odd %s %s 0\n' "${size%x*}" "${size#*x}" | "$binary_dir/rgbconv" > /dev/null 2>&1 || true
+    check "row 8 reads ImageMagick's BMP3 at $size pixel for pixel" cmp odd.rgb odd-expected.rgb
+done
+convert rose: -alpha on -define bmp:format=bmp4 alpha.bmp
+status=0
+printf '8 alpha 70 46 0\n' | "$binary_dir/rgbconv" > alpha.out 2> alpha.err || status=$?
+check "a 32-bit BMP is refused with the row's message" grep -q -- '--file access or memory allocation error !' alpha.out
+check "and its reason" grep -qx 'rgbconv: alpha.bmp: 32 bits per pixel; only 24-bit BMP files are read' alpha.err
+check "exit status 1" test "$status" -eq 1
+check "and no output" test ! -e alpha.rgb
+cd - > /dev/null
+
 [ "$failures" -eq 0 ] || { echo "$failures interop checks failed"; exit 1; }
 echo "all interop checks passed"
