@@ -102,9 +102,7 @@ std::string reason_line(const fault_case& f)
     case fault::input_missing: return input + ": No such file or directory";
     case fault::input_is_directory: return input + ": Is a directory";
     case fault::input_is_fifo: return input + ": not a regular file";
-    case fault::input_read_error:
-        // /proc files tell a size of 0, too short for a BMP header.
-        return input + (f.row == 8 ? ": too short for a BMP file (0 bytes)" : ": Input/output error");
+    case fault::input_read_error: return input + ": Input/output error";
     case fault::output_is_directory: return output + ": Is a directory" + left_by_blocked;
     case fault::output_is_full_device: return output + ": No space left on device" + left_by_blocked;
     case fault::output_is_fifo: return output + ": No such device or address" + left_by_blocked;
