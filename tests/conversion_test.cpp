@@ -38,15 +38,6 @@ failure convert(layout from, layout to, int width, int height, std::size_t band_
     return convert_image({from, from_name}, {to, to_name}, geometry(width, height), warnings, band_bytes);
 }
 
-// The names in the scratch directory: a conversion leaves no temporary file behind.
-std::set<std::string> directory_listing()
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator("."))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 struct layout_pair {
     layout from;
     layout to;

@@ -129,10 +129,7 @@ TEST_F(large_images, a_killed_conversion_leaves_the_old_output_and_no_file_behin
     const child_result result = child.finish();
     EXPECT_EQ(result.exit_status, -1);
     EXPECT_EQ(read_bytes("pic.cpi"), (bytes{'o', 'l', 'd'}));
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator("."))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"pic.rgb", "pic.cpi"}));
+    EXPECT_EQ(directory_listing(), (std::set<std::string>{"pic.rgb", "pic.cpi"}));
 }
 
 struct round_trip {

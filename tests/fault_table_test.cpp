@@ -78,14 +78,6 @@ bool is_input_fault(fault what)
     return what <= fault::input_read_error;
 }
 
-std::set<std::string> directory_listing()
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator("."))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 const bytes old_output = {'o', 'l', 'd'};
 
 // The line on standard error: the file and the reason, and for a failed write what

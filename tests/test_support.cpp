@@ -22,6 +22,14 @@ void write_bytes(const std::filesystem::path& path, const bytes& content)
     ASSERT_TRUE(file.good()) << path;
 }
 
+std::set<std::string> directory_listing()
+{
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 bytes counting(std::size_t count, unsigned first)
 {
     bytes result(count);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ using bytes = std::vector<unsigned char>;
 // The file's bytes, or nothing when it does not exist.
 std::optional<bytes> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const bytes& content);
+
+// The names in the working directory, to see that no temporary file is left behind.
+std::set<std::string> directory_listing();
 
 // first, first + 1, ... (mod 256)
 bytes counting(std::size_t count, unsigned first = 1);
