@@ -14,9 +14,10 @@
 //   24-bit BMP             .bmp            54 + (height-1-r)*stride + c*3 + (2-k)
 //
 // None of the raw layouts has a header; the typed size is the only size. A BMP file
-// is a 54-byte header and rows stored bottom-up, each pixel blue, green, red, each
-// row padded with zero bytes to stride = (3*width + 3) / 4 * 4. The formulas are
-// coded once, in layouts.hpp.
+// is written as a 54-byte header and rows stored bottom-up, each pixel blue, green,
+// red, each row padded with zero bytes to stride = (3*width + 3) / 4 * 4; it is read
+// as its header describes it (a larger header, top-down rows). The formulas are coded
+// once, in layouts.hpp.
 
 #include <cstddef>
 #include <string>
