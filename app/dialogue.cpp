@@ -7,6 +7,8 @@
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
 #include "formats/image_files.hpp"
+#include "image_size.hpp"
+#include "reasons.hpp"
 
 namespace rgbconv {
 
@@ -62,20 +64,9 @@ std::string quoted(const std::string& word)
     return "'" + (word.size() > shown ? word.substr(0, shown) + "..." : word) + "'";
 }
 
-// The name of a file as a reason shows it: a NUL byte as \0.
-std::string printable(const std::string& name)
-{
-    std::string shown;
-    for (const char ch : name)
-        shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-    return shown;
-}
-
 void explain(const console& io, const std::string& line)
 {
-    io.out.flush();  // on a terminal, the reason follows the message it explains
-    io.err << "rgbconv: " << line << "\n";
-    io.err.flush();
+    rgbconv::explain(io.out, io.err, line);
 }
 
 outcome fail(const console& io, const char* message, const std::string& reason)
@@ -86,7 +77,7 @@ outcome fail(const console& io, const char* message, const std::string& reason)
 }
 
 // Reads the width and the height, and gives the reason when they are refused.
-outcome read_size(const console& io, const dialogue_limits& limits, image_geometry& accepted)
+outcome read_size(const console& io, const conversion_limits& limits, image_geometry& accepted)
 {
     std::int32_t size[2];  // width (x), then height (y)
     for (std::int32_t& value : size) {
@@ -98,19 +89,15 @@ outcome read_size(const console& io, const dialogue_limits& limits, image_geomet
             return fail(io, size_error_message, quoted(word) + " is not a whole number: " + size_advice);
         }
     }
-    const std::string typed = std::to_string(size[0]) + " x " + std::to_string(size[1]);
-    const std::optional<image_geometry> geometry = make_geometry(size[0], size[1]);
+    std::string reason;
+    const std::optional<image_geometry> geometry = accept_size(size[0], size[1], limits, reason);
     if (!geometry)
-        return fail(io, size_error_message, typed + ": a width or height cannot be negative; " + size_advice);
-    if (geometry->image_bytes > limits.max_image_bytes)
-        return fail(io, size_error_message,
-                    typed + " is too large: it holds " + std::to_string(geometry->image_bytes) + " bytes, at most " +
-                        std::to_string(limits.max_image_bytes) + " are converted");
+        return fail(io, size_error_message, size[0] < 0 || size[1] < 0 ? reason + "; " + size_advice : reason);
     accepted = *geometry;
     return outcome::done;
 }
 
-outcome run_conversion(const conversion_row& row, const console& io, const dialogue_limits& limits)
+outcome run_conversion(const conversion_row& row, const console& io, const conversion_limits& limits)
 {
     std::string base_name;
     io.out << row.name_prompt;
@@ -135,7 +122,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const dialo
         convert_image({row.input, base_name}, {row.output, base_name}, geometry, warnings, limits.band_bytes);
     for (const std::string& warning : warnings)
         explain(io, printable(warning));
-    const std::string reason = failed.file.empty() ? failed.reason : printable(failed.file) + ": " + failed.reason;
+    const std::string reason = failure_text(failed);
     switch (failed.where) {
     case stage::none: return outcome::done;
     case stage::allocation: return fail(io, row.allocation_message, reason);
@@ -147,7 +134,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const dialo
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const dialogue_limits& limits)
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const conversion_limits& limits)
 {
     const console io{in, out, err};
     bool any_failure = false;

@@ -1,17 +1,23 @@
 // rgbconv: converts 8-bit RGB images between the planar .rgb file, the plane files
-// .r .g .b, the pixel- and line-interleaved .cpi and .cli files and 24-bit .bmp files,
-// through a numbered menu on the console.
+// .r .g .b, the pixel- and line-interleaved .cpi and .cli files and 24-bit .bmp files:
+// through a numbered menu on the console, or from the command line.
 
 #include <csignal>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "command_line.hpp"
 #include "dialogue.hpp"
 
-int main()
+int main(int argc, char** argv)
 {
-    // A file-size limit is then a write failure that the dialogue reports, not the end
-    // of the program.
+    // A file-size limit is then a write failure that is reported, not the end of the
+    // program.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (argc > 1)
+        return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+
     const int status = rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
     if (!std::cout) {
         std::cerr << "rgbconv: standard output: the dialogue could not be written\n";

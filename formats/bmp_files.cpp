@@ -147,6 +147,19 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     return {};
 }
 
+failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height)
+{
+    input_file file;
+    if (const int error = open_input(file, name))
+        return reading_failure(file, error);
+    bmp_picture picture;
+    if (failure f = read_bmp_header(file, picture))
+        return f;
+    width = picture.width;
+    height = picture.height;
+    return {};
+}
+
 failure start_bmp_input(image_input& in, const image_geometry& g)
 {
     const input_file& file = in.files.front();
@@ -155,7 +168,7 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
         return f;
     if (static_cast<std::uint64_t>(picture.width) != g.width || static_cast<std::uint64_t>(picture.height) != g.height)
         return not_readable(file, "the header says " + std::to_string(picture.width) + " x " +
-                                      std::to_string(picture.height) + ", the size typed is " + std::to_string(g.width) +
+                                      std::to_string(picture.height) + ", the size given is " + std::to_string(g.width) +
                                       " x " + std::to_string(g.height));
     // Earlier versions of rgbconv wrote rows without padding, after a 54-byte header;
     // their files hold exactly 3 * P bytes of pixels, a byte count that a padded file

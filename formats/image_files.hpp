@@ -20,6 +20,7 @@
 // once, in layouts.hpp.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,9 @@ struct image_files {
 // the reason of a failed write says. The band is allocated before any file is opened.
 failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes);
+
+// The width and height in the headers of the BMP file `name`, when it is one that
+// convert_image reads; otherwise a reading failure with the reason.
+failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height);
 
 }  // namespace rgbconv

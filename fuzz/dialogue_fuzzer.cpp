@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::istringstream in(input);
     std::ostringstream out, err;
-    rgbconv::dialogue_limits limits;
+    rgbconv::conversion_limits limits;
     limits.max_image_bytes = 3 * 64 * 64;
     const int status = rgbconv::run_dialogue(in, out, err, limits);
     if (status != 0 && status != 1)

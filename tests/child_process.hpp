@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rgbconv::test {
 
 struct child_options {
     std::filesystem::path directory = ".";
+    std::vector<std::string> arguments;  // after the program's name
     // Address-space limit (RLIMIT_AS) of the child, in bytes.
     std::optional<std::uint64_t> address_space_limit;
     // File-size limit (RLIMIT_FSIZE) of the child, in bytes.

@@ -263,9 +263,9 @@ std::vector<bmp_file_fields> bmp_variants()
     variants[9].title = "wrong_signature", variants[9].signature = "BA";
     variants[9].reason = "not a BMP file: it does not begin with BM";
     variants[10].title = "header_size_not_the_typed_one", variants[10].width = 4;
-    variants[10].reason = "the header says 4 x 2, the size typed is 3 x 2";
+    variants[10].reason = "the header says 4 x 2, the size given is 3 x 2";
     variants[11].title = "top_down_of_another_height", variants[11].height = -3;
-    variants[11].reason = "the header says 3 x 3, the size typed is 3 x 2";
+    variants[11].reason = "the header says 3 x 3, the size given is 3 x 2";
     variants[12].title = "pixel_offset_past_the_end", variants[12].pixel_offset = 1000;
     variants[12].reason = "the pixel data at byte 1000 lies past the end of the file (78 bytes)";
     variants[13].title = "pixel_offset_inside_the_headers", variants[13].pixel_offset = 50;

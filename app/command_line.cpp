@@ -1,0 +1,200 @@
+#include "command_line.hpp"
+
+#include <optional>
+
+#include "console_input.hpp"
+#include "reasons.hpp"
+
+#ifndef RGBCONV_VERSION
+#error "the build gives RGBCONV_VERSION, the project's version"
+#endif
+
+namespace rgbconv {
+
+namespace {
+
+constexpr const char* help_text =
+    "Usage: rgbconv\n"
+    "  or:  rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT\n"
+    "Convert an image of 8-bit red, green and blue samples between five layouts.\n"
+    "\n"
+    "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
+    "base name (without extension) and the image size.\n"
+    "\n"
+    "With two files, it converts INPUT to OUTPUT; each file's extension names its layout:\n"
+    "  NAME.rgb              planar: the red, then the green, then the blue plane\n"
+    "  NAME.r, NAME.g, NAME.b  one plane in each of the three files; any of the\n"
+    "                        three names stands for all of them\n"
+    "  NAME.cpi              pixel interleaved: red, green, blue of each pixel\n"
+    "  NAME.cli              line interleaved: a red, a green and a blue line per row\n"
+    "  NAME.bmp              24-bit BMP\n"
+    "The raw layouts hold no size, so give it with -s; a BMP file's comes from its\n"
+    "header, and must agree with -s when both are given.\n"
+    "\n"
+    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480\n"
+    "  -h, --help               show this help and exit\n"
+    "      --version            show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  printf '4 photo 640 480 0\\n' | rgbconv  the menu's row 4: photo.rgb to photo.bmp\n"
+    "  rgbconv -s 640x480 photo.cpi photo.bmp  pixel interleaved to BMP\n"
+    "  rgbconv photo.bmp photo.r               BMP to photo.r, photo.g and photo.b\n"
+    "\n"
+    "A conversion prints nothing when it succeeds (exit status 0). Otherwise it writes\n"
+    "no file and gives the reason on standard error: exit status 1 when the conversion\n"
+    "failed, 2 when the command line is wrong.\n";
+
+constexpr const char* known_layouts = ".rgb, .r .g .b, .cpi, .cli or .bmp";
+
+struct request {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> size;  // as given
+    std::vector<std::string> operands;
+};
+
+// Reads the options and operands; on a usage error, its reason. Options may come
+// before or after the operands; "--" ends them.
+std::optional<std::string> parse_arguments(const std::vector<std::string>& args, request& parsed)
+{
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            parsed.operands.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-h" || arg == "--help") {
+            parsed.help = true;
+            return std::nullopt;
+        } else if (arg == "--version") {
+            parsed.version = true;
+            return std::nullopt;
+        } else if (arg == "-s" || arg == "--size") {
+            if (i + 1 == args.size())
+                return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
+            parsed.size = args[++i];
+        } else if (arg.starts_with("--size=")) {
+            parsed.size = arg.substr(7);
+        } else if (arg.starts_with("-s")) {
+            parsed.size = arg.substr(2);
+        } else if (arg.starts_with("--")) {
+            return "unknown option '" + arg + "'";
+        } else {
+            return "unknown option '" + arg.substr(0, 2) + "'";
+        }
+    }
+    return std::nullopt;
+}
+
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// WIDTHxHEIGHT, two decimal numbers of digits only; on a usage error, its reason.
+std::optional<std::string> parse_size(const std::string& text, std::int32_t& width, std::int32_t& height)
+{
+    const std::size_t x = text.find('x');
+    const std::string_view all(text);
+    if (x == std::string::npos || !all_digits(all.substr(0, x)) || !all_digits(all.substr(x + 1)))
+        return "'" + text + "' is not a size: give it as WIDTHxHEIGHT, such as 640x480";
+    if (!parse_int32(all.substr(0, x), width) || !parse_int32(all.substr(x + 1), height))
+        return "'" + text + "' is too large: a width or height is at most 2147483647";
+    return std::nullopt;
+}
+
+// The layout and base name a file's name gives: "photo.cpi" the pixel interleave of
+// "photo", "photo.g" the plane files of "photo".
+std::optional<image_files> named_layout(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return std::nullopt;
+    const std::string base_name = name.substr(0, dot);
+    for (const layout kind : {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp})
+        for (const std::string& file : file_names(kind, base_name))
+            if (file == name)
+                return image_files{kind, base_name};
+    return std::nullopt;
+}
+
+int usage_error(std::ostream& out, std::ostream& err, const std::string& reason)
+{
+    explain(out, err, reason);
+    err << "Try 'rgbconv --help'.\n";
+    err.flush();
+    return exit_usage;
+}
+
+int conversion_failed(std::ostream& out, std::ostream& err, const std::string& reason)
+{
+    explain(out, err, reason);
+    return exit_failure;
+}
+
+int print(std::ostream& out, std::ostream& err, const char* text)
+{
+    out << text;
+    out.flush();
+    if (out)
+        return exit_success;
+    explain(out, err, "standard output: it could not be written");
+    return exit_failure;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const conversion_limits& limits)
+{
+    request parsed;
+    if (const std::optional<std::string> reason = parse_arguments(args, parsed))
+        return usage_error(out, err, *reason);
+    if (parsed.help)
+        return print(out, err, help_text);
+    if (parsed.version)
+        return print(out, err, "rgbconv " RGBCONV_VERSION "\n");
+
+    // A size as given, checked before the files, so that "-s 640 480" is told about its size.
+    std::optional<image_geometry> geometry;
+    std::string refused;
+    if (parsed.size) {
+        std::int32_t width = 0, height = 0;
+        if (const std::optional<std::string> reason = parse_size(*parsed.size, width, height))
+            return usage_error(out, err, *reason);
+        if (!(geometry = accept_size(width, height, limits, refused)))
+            return usage_error(out, err, refused);
+    }
+
+    const std::vector<std::string>& files = parsed.operands;
+    if (files.size() < 2)
+        return usage_error(out, err, files.empty() ? "missing the input and the output file"
+                                                   : "missing the output file after '" + files[0] + "'");
+    if (files.size() > 2)
+        return usage_error(out, err, "one input and one output file are converted; '" + files[2] + "' is one too many");
+    std::optional<image_files> ends[2];
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!(ends[i] = named_layout(files[i])))
+            return usage_error(out, err, files[i] + ": the extension names no layout; use " + known_layouts);
+    const image_files& from = *ends[0];
+    const image_files& to = *ends[1];
+
+    if (!geometry) {
+        if (from.kind != layout::bmp)
+            return usage_error(out, err, files[0] + ": a raw file holds no size; give it with -s WIDTHxHEIGHT");
+        std::int64_t width = 0, height = 0;
+        if (const failure f = read_bmp_size(files[0], width, height))
+            return conversion_failed(out, err, failure_text(f));
+        if (!(geometry = accept_size(width, height, limits, refused)))
+            return conversion_failed(out, err, files[0] + ": " + refused);
+    }
+
+    std::vector<std::string> warnings;
+    const failure failed = convert_image(from, to, *geometry, warnings, limits.band_bytes);
+    for (const std::string& warning : warnings)
+        explain(out, err, warning);
+    return failed ? conversion_failed(out, err, failure_text(failed)) : exit_success;
+}
+
+}  // namespace rgbconv

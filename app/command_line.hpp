@@ -1,0 +1,24 @@
+#pragma once
+// The command line: `rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT` converts one image, the
+// layouts named by the files' extensions; `--help` and `--version` describe the program.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "image_size.hpp"
+
+namespace rgbconv {
+
+// Exit statuses of the command line.
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;  // the conversion failed, or standard output did
+inline constexpr int exit_usage = 2;    // the command line is wrong; nothing was tried
+
+// Runs the command line of these arguments (the program's name left out): the help or
+// the version on `out`; a conversion prints nothing there, and every reason and warning
+// goes to `err` as "rgbconv: NAME: reason". Returns the exit status.
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const conversion_limits& limits = {});
+
+}  // namespace rgbconv

@@ -1,0 +1,22 @@
+#pragma once
+// The lines on standard error: "rgbconv: NAME: reason", one for each failure or warning.
+
+#include <ostream>
+#include <string>
+
+#include "formats/image_files.hpp"
+
+namespace rgbconv {
+
+// A name as a reason shows it: a NUL byte as \0.
+std::string printable(const std::string& name);
+
+// "pic.cpi: No space left on device; pic.cpi is unchanged", or the reason alone when
+// no file failed.
+std::string failure_text(const failure& failed);
+
+// Writes "rgbconv: " and the line on `err`, after flushing `out`, so that at a terminal
+// the line follows the message it explains.
+void explain(std::ostream& out, std::ostream& err, const std::string& line);
+
+}  // namespace rgbconv

@@ -1,0 +1,331 @@
+// The command line: every pair of layouts in one call, the size from -s or from a BMP
+// header, and each usage error and failure with its exit status and its line on
+// standard error. Built twice: in-process, and against the built program
+// (RGBCONV_END_TO_END), with the same tables.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "layout_formulas.hpp"
+#include "test_support.hpp"
+
+#ifdef RGBCONV_END_TO_END
+#include "child_process.hpp"
+#else
+#include "command_line.hpp"
+#endif
+
+namespace rgbconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+run_result run(const std::vector<std::string>& args)
+{
+#ifdef RGBCONV_END_TO_END
+    child_options options;
+    options.arguments = args;
+    const child_result result = run_program(RGBCONV_BINARY, "", options);
+    EXPECT_FALSE(result.timed_out);
+    return {result.out, result.err, result.exit_status};
+#else
+    std::ostringstream out, err;
+    const int status = run_command_line(args, out, err);
+    return {out.str(), err.str(), status};
+#endif
+}
+
+const std::string try_help = "Try 'rgbconv --help'.\n";
+
+// The last of a layout's file names stands for all of them on the command line: for
+// the plane files, the .b one.
+std::string file_argument(layout kind, const std::string& base_name)
+{
+    return file_names(kind, base_name).back();
+}
+
+// ---- every pair of layouts, against the formulas
+
+struct size {
+    int width;
+    int height;
+};
+
+using pair_case = std::tuple<layout, layout, size>;
+
+class pairs : public in_scratch_directory, public ::testing::WithParamInterface<pair_case> {};
+
+TEST_P(pairs, convert_in_one_call_as_the_formulas_say)
+{
+    const auto [from, to, picture_size] = GetParam();
+    const auto [width, height] = picture_size;
+    const bytes picture = test_picture(width, height);
+    write_layout(from, "in", layout_files(from, picture, width, height));
+
+    // A raw input needs the size; a BMP input has it in its header.
+    std::vector<std::string> args;
+    if (from != layout::bmp)
+        args = {"-s", std::to_string(width) + "x" + std::to_string(height)};
+    args.push_back(file_argument(from, "in"));
+    args.push_back(file_names(to, "out").front());
+    const run_result result = run(args);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    const std::vector<bytes> expected = layout_files(to, picture, width, height);
+    const std::vector<std::optional<bytes>> written = read_layout(to, "out");
+    ASSERT_EQ(written.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(written[i], expected[i]) << file_names(to, "out")[i];
+}
+
+std::vector<pair_case> pair_cases()
+{
+    std::vector<pair_case> cases;
+    for (const layout from : all_layouts)
+        for (const layout to : all_layouts)
+            for (const size s : {size{7, 5}, size{61, 37}, size{1, 1}})
+                cases.emplace_back(from, to, s);
+    return cases;
+}
+
+std::string pair_title(const ::testing::TestParamInfo<pair_case>& info)
+{
+    const auto& [from, to, s] = info.param;
+    return std::string(layout_title(from)) + "_to_" + layout_title(to) + "_" + std::to_string(s.width) + "x" +
+           std::to_string(s.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(layouts, pairs, ::testing::ValuesIn(pair_cases()), pair_title);
+
+// ---- the size of a BMP input
+
+using bmp_size = in_scratch_directory;
+
+const bytes picture_7x5 = test_picture(7, 5);
+
+TEST_F(bmp_size, comes_from_the_header_or_must_agree_with_it)
+{
+    write_layout(layout::bmp, "in", layout_files(layout::bmp, picture_7x5, 7, 5));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"in.bmp", "a.rgb"},
+                                                 {"-s", "7x5", "in.bmp", "b.rgb"},
+                                                 {"in.bmp", "--size=7x5", "c.rgb"},
+                                                 {"-s7x5", "in.bmp", "d.rgb"}}) {
+        const run_result result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_EQ(read_bytes(args.back()), picture_7x5);
+    }
+
+    const run_result disagreeing = run({"-s", "5x7", "in.bmp", "e.rgb"});
+    EXPECT_EQ(disagreeing.status, 1);
+    EXPECT_EQ(disagreeing.out, "");
+    EXPECT_EQ(disagreeing.err, "rgbconv: in.bmp: the header says 7 x 5, the size given is 5 x 7\n");
+    EXPECT_FALSE(fs::exists("e.rgb"));
+}
+
+TEST_F(bmp_size, of_a_top_down_file_is_its_height)
+{
+    // The rows in the file's order reversed, and the height negated: the same picture.
+    bytes file = layout_files(layout::bmp, picture_7x5, 7, 5)[0];
+    const std::size_t stride = 24;
+    bytes top_down(file.begin(), file.begin() + 54);
+    for (std::size_t row = 5; row-- > 0;)
+        top_down.insert(top_down.end(), file.begin() + 54 + static_cast<std::ptrdiff_t>(row * stride),
+                        file.begin() + 54 + static_cast<std::ptrdiff_t>((row + 1) * stride));
+    const std::uint32_t minus_five = static_cast<std::uint32_t>(-5);
+    for (std::size_t i = 0; i < 4; ++i)
+        top_down[22 + i] = static_cast<unsigned char>(minus_five >> (8 * i));
+    write_bytes("in.bmp", top_down);
+
+    const run_result result = run({"in.bmp", "out.cpi"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes("out.cpi"), layout_files(layout::cpi, picture_7x5, 7, 5)[0]);
+}
+
+// ---- usage errors and failures: the status, the lines on standard error, and no file written
+
+struct refusal {
+    const char* title;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+std::vector<refusal> refusals()
+{
+    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli or .bmp\n";
+    const std::string not_a_size = "' is not a size: give it as WIDTHxHEIGHT, such as 640x480\n";
+    return {
+        // Usage errors: nothing is tried.
+        {"no_files", {"-s", "2x2"}, 2, "rgbconv: missing the input and the output file\n" + try_help},
+        {"no_output", {"-s", "2x2", "in.rgb"}, 2, "rgbconv: missing the output file after 'in.rgb'\n" + try_help},
+        {"three_files", {"-s", "2x2", "in.rgb", "out.cpi", "more.cli"}, 2,
+         "rgbconv: one input and one output file are converted; 'more.cli' is one too many\n" + try_help},
+        {"unknown_input_extension", {"-s", "2x2", "in.png", "out.cpi"}, 2, "rgbconv: in.png" + layouts + try_help},
+        {"unknown_output_extension", {"-s", "2x2", "in.rgb", "out.jpeg"}, 2, "rgbconv: out.jpeg" + layouts + try_help},
+        {"extension_in_capitals", {"in.BMP", "out.rgb"}, 2, "rgbconv: in.BMP" + layouts + try_help},
+        {"no_extension", {"-s", "2x2", "in", "out.cpi"}, 2, "rgbconv: in" + layouts + try_help},
+        {"point_only_in_a_folder_name", {"-s", "2x2", "in.rgb", "out.v2/pic"}, 2,
+         "rgbconv: out.v2/pic" + layouts + try_help},
+        {"unknown_long_option", {"--sise=2x2", "in.rgb", "out.cpi"}, 2,
+         "rgbconv: unknown option '--sise=2x2'\n" + try_help},
+        {"unknown_short_option", {"-q", "in.rgb", "out.cpi"}, 2, "rgbconv: unknown option '-q'\n" + try_help},
+        {"size_option_without_its_size", {"in.rgb", "out.cpi", "-s"}, 2,
+         "rgbconv: option '-s' needs a size, such as -s 640x480\n" + try_help},
+        {"raw_input_without_a_size", {"in.rgb", "out.cpi"}, 2,
+         "rgbconv: in.rgb: a raw file holds no size; give it with -s WIDTHxHEIGHT\n" + try_help},
+        {"size_with_a_comma", {"-s", "2,2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2,2" + not_a_size + try_help},
+        {"size_as_two_words", {"-s", "2", "2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2" + not_a_size + try_help},
+        {"size_with_a_capital_x", {"-s", "2X2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2X2" + not_a_size + try_help},
+        {"size_with_a_sign", {"-s", "+2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: '+2x2" + not_a_size + try_help},
+        {"size_negative", {"-s", "-2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: '-2x2" + not_a_size + try_help},
+        {"size_without_height", {"-s", "2x", "in.rgb", "out.cpi"}, 2, "rgbconv: '2x" + not_a_size + try_help},
+        {"size_of_three_numbers", {"-s", "2x2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2x2x2" + not_a_size + try_help},
+        {"size_with_a_space", {"-s", " 2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: ' 2x2" + not_a_size + try_help},
+        {"size_past_32_bits", {"-s", "2147483648x1", "in.rgb", "out.cpi"}, 2,
+         "rgbconv: '2147483648x1' is too large: a width or height is at most 2147483647\n" + try_help},
+        {"size_past_the_limit", {"-s", "1x715827883", "in.rgb", "out.cpi"}, 2,
+         "rgbconv: 1 x 715827883 is too large: it holds 2147483649 bytes, at most 2147483647 are converted\n" +
+             try_help},
+
+        // Failures: the conversion was tried, and every output is as it was.
+        {"missing_input", {"-s", "2x2", "gone.rgb", "out.cpi"}, 1, "rgbconv: gone.rgb: No such file or directory\n"},
+        {"input_is_a_folder", {"-s", "2x2", "folder.rgb", "out.cpi"}, 1, "rgbconv: folder.rgb: Is a directory\n"},
+        {"output_folder_missing", {"-s", "2x2", "in.rgb", "nowhere/out.cpi"}, 1,
+         "rgbconv: nowhere/out.cpi: No such file or directory; nowhere/out.cpi was not created\n"},
+        {"output_device_full", {"-s", "2x2", "in.rgb", "full.cpi"}, 1,
+         "rgbconv: full.cpi: No space left on device\n"},
+        {"bmp_of_32_bits", {"deep.bmp", "out.rgb"}, 1,
+         "rgbconv: deep.bmp: 32 bits per pixel; only 24-bit BMP files are read\n"},
+        {"bmp_too_large", {"huge.bmp", "out.rgb"}, 1,
+         "rgbconv: huge.bmp: 70000 x 70000 is too large: it holds 14700000000 bytes, at most 2147483647 are "
+         "converted\n"},
+        {"bmp_of_negative_width", {"narrow.bmp", "out.rgb"}, 1,
+         "rgbconv: narrow.bmp: -2 x 2: a width or height cannot be negative\n"},
+        {"bmp_missing", {"gone.bmp", "out.rgb"}, 1, "rgbconv: gone.bmp: No such file or directory\n"},
+    };
+}
+
+void PrintTo(const refusal& r, std::ostream* os)
+{
+    *os << r.title;
+}
+
+// A 2 x 2 BMP header that says otherwise: a 32-bit or enormous or negative picture.
+bytes bmp_saying(std::int32_t width, std::int32_t height, std::uint16_t bits)
+{
+    bytes header = bmp_header(2, 2);
+    const auto put = [&](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            header[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(28, bits, 2);
+    header.resize(header.size() + 16, 0x5a);
+    return header;
+}
+
+class refused : public in_scratch_directory, public ::testing::WithParamInterface<refusal> {};
+
+TEST_P(refused, with_its_status_and_reason_and_writes_nothing)
+{
+    const refusal& r = GetParam();
+    write_bytes("in.rgb", counting(12));
+    write_bytes("out.cpi", {7, 7, 7});  // an earlier output, which must stay as it is
+    fs::create_directory("folder.rgb");
+    fs::create_symlink("/dev/full", "full.cpi");
+    write_bytes("deep.bmp", bmp_saying(2, 2, 32));
+    write_bytes("huge.bmp", bmp_saying(70000, 70000, 24));
+    write_bytes("narrow.bmp", bmp_saying(-2, 2, 24));
+    const std::set<std::string> before = directory_listing();
+
+    const run_result result = run(r.args);
+    EXPECT_EQ(result.status, r.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(directory_listing(), before);
+    EXPECT_EQ(read_bytes("out.cpi"), (bytes{7, 7, 7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(command_lines, refused, ::testing::ValuesIn(refusals()),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// ---- what else a user meets
+
+using command_line = in_scratch_directory;
+
+TEST_F(command_line, warns_of_a_raw_input_of_the_wrong_length_and_converts_it)
+{
+    write_bytes("in.rgb", counting(10));
+    const run_result result = run({"-s", "2x2", "in.rgb", "out.cpi"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "rgbconv: in.rgb has 10 bytes; 2 x 2 needs 12; the missing bytes read as zero\n");
+    EXPECT_EQ(read_bytes("out.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 0, 4, 8, 0}));
+}
+
+TEST_F(command_line, takes_names_that_begin_with_a_dash_after_two_dashes)
+{
+    write_bytes("-in.rgb", counting(12));
+    const run_result result = run({"-s", "2x2", "--", "-in.rgb", "-out.cli"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes("-out.cli"), (bytes{1, 2, 5, 6, 9, 10, 3, 4, 7, 8, 11, 12}));
+}
+
+TEST_F(command_line, converts_a_file_into_itself)
+{
+    // The output is written beside its target and renamed over it, so the input is read
+    // whole before it is replaced.
+    write_layout(layout::bmp, "pic", layout_files(layout::bmp, picture_7x5, 7, 5));
+    bytes padded = read_bytes("pic.bmp").value();
+    padded.resize(padded.size() + 8, 0xee);  // bytes after the pixels, which a rewrite drops
+    write_bytes("pic.bmp", padded);
+    const run_result result = run({"pic.bmp", "pic.bmp"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes("pic.bmp"), layout_files(layout::bmp, picture_7x5, 7, 5)[0]);
+}
+
+TEST_F(command_line, gives_its_help_and_version_on_standard_output)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"-s", "2x2", "-h"}}) {
+        const run_result help = run(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT\n"))
+            << help.out;
+        for (const char* text : {"NAME.rgb", "NAME.r, NAME.g, NAME.b", "NAME.cpi", "NAME.cli", "NAME.bmp", "--size",
+                                 "--version", "| rgbconv", "rgbconv -s 640x480 photo.cpi photo.bmp"})
+            EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "rgbconv " RGBCONV_VERSION "\n");
+}
+
+#ifndef RGBCONV_END_TO_END
+TEST_F(command_line, fails_when_its_help_cannot_be_written)
+{
+    std::ostream out(nullptr);  // every write fails
+    std::ostringstream err;
+    EXPECT_EQ(run_command_line({"--help"}, out, err), 1);
+    EXPECT_EQ(err.str(), "rgbconv: standard output: it could not be written\n");
+}
+#endif
+
+}  // namespace
+}  // namespace rgbconv::test
