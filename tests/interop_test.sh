@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the README's ImageMagick recipes, as written there, on test pictures of several
-# sizes (odd and even widths), and checks that every layout rgbconv reads or writes
-# agrees with ImageMagick pixel for pixel.
+# Runs the README's recipes, as written there: the line that puts rgbconv on the PATH,
+# the ImageMagick recipes on test pictures of several sizes (odd and even widths), and
+# the folder conversion; checks that every layout rgbconv reads or writes agrees with
+# ImageMagick pixel for pixel.
 # Usage: tests/interop_test.sh README.md path/to/rgbconv
 # Exit status 77 (skipped) when ImageMagick is missing, unless CI is set.
 set -euo pipefail
@@ -14,10 +15,17 @@ if ! convert -version 2>/dev/null | grep -q ImageMagick; then
     exit 77
 fi
 
-# Every sh block between the two markers, in order.
-recipes=$(awk '/<!-- interop recipes/ {on = 1} /<!-- end of interop recipes/ {on = 0}
-               on && /^```sh$/ {block = 1; next} block && /^```$/ {block = 0; next} block' "$readme")
-[ -n "$recipes" ] || { echo "no recipes found in $readme"; exit 1; }
+# Every bash block between a marker and its end marker, in order.
+blocks() { # blocks MARKER-TEXT END-MARKER-TEXT
+    awk -v start="<!-- $1" -v end="<!-- $2" 'index($0, start) == 1 {on = 1} index($0, end) == 1 {on = 0}
+        on && /^```bash$/ {block = 1; next} block && /^```$/ {block = 0; next} block' "$readme"
+}
+recipes=$(blocks "interop recipes" "end of interop recipes")
+path_recipe=$(blocks "path recipe" "end of path recipe")
+folder_recipe=$(blocks "folder recipe" "end of folder recipe")
+for recipe in recipes path_recipe folder_recipe; do
+    [ -n "${!recipe}" ] || { echo "no $recipe found in $readme"; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,6 +37,16 @@ same_pixels() {
     [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
 }
 
+# The PATH line, run where the README says, in a folder laid out like the clone whose
+# build/release is the rgbconv under test; the recipes then find rgbconv by name.
+mkdir -p "$work/clone/build"
+ln -s "$binary_dir" "$work/clone/build/release"
+PATH=$(cd "$work/clone" && bash -euo pipefail -c "$path_recipe"$'\n''printf %s "$PATH"')
+export PATH
+echo "path recipe"
+check "puts the rgbconv under test on the PATH" \
+    test "$(realpath "$(command -v rgbconv)")" = "$binary_dir/rgbconv"
+
 for size in 7x5 64x9 61x37 1x1; do
     echo "picture $size"
     dir="$work/$size"
@@ -37,20 +55,20 @@ for size in 7x5 64x9 61x37 1x1; do
     # swapped channels, flipped rows and skewed rows all show.
     convert -size "$size" -depth 8 gradient:'#ff2000-#0040ff' -fill '#20ff80' -draw 'point 0,0' \
         -fill '#ffff00' -draw 'point 1,0' -alpha off -depth 8 "$dir/photo.png"
-    (cd "$dir" && PATH="$binary_dir:$PATH" bash -euo pipefail -c "$recipes")
+    (cd "$dir" && bash -euo pipefail -c "$recipes")
 
     cd "$dir"
-    for f in photo-planes photo-cpi photo-cli photo-bmp planes-rgb pixels-rgb lines-rgb picture-rgb; do
+    for f in photo-planes photo-cpi photo-cli photo-bmp pixels-bmp planes-rgb pixels-rgb lines-rgb picture-rgb; do
         check "$f.png equals photo.png" same_pixels "$f.png" photo.png
     done
     # rgbconv's raw files against ImageMagick's own exports of the same picture.
-    check "row 1 planes are ImageMagick's gray planes" cmp photo.r planes.r
-    check "row 2 .cpi is ImageMagick's -interlace none" cmp photo.cpi pixels.cpi
-    check "row 3 .cli is ImageMagick's -interlace line" cmp photo.cli lines.cli
+    check "the plane files are ImageMagick's gray planes" cmp photo.r planes.r
+    check "the .cpi file is ImageMagick's -interlace none" cmp photo.cpi pixels.cpi
+    check "the .cli file is ImageMagick's -interlace line" cmp photo.cli lines.cli
     for f in planes pixels lines picture; do
-        check "rows 5 to 8: $f.rgb is ImageMagick's -interlace plane" cmp "$f.rgb" photo.rgb
+        check "$f.rgb is ImageMagick's -interlace plane" cmp "$f.rgb" photo.rgb
     done
-    check "row 4 .bmp is read by ImageMagick as a 24-bit BMP3" \
+    check "the .bmp file is read by ImageMagick as a 24-bit BMP3" \
         bash -c "identify -format '%m %[bit-depth]' photo.bmp | grep -q '^BMP3\\? 8'"
     cd - > /dev/null
 done
@@ -79,6 +97,20 @@ check "a 32-bit BMP is refused with the row's message" grep -q -- '--file access
 check "and its reason" grep -qx 'rgbconv: alpha.bmp: 32 bits per pixel; only 24-bit BMP files are read' alpha.err
 check "exit status 1" test "$status" -eq 1
 check "and no output" test ! -e alpha.rgb
+cd - > /dev/null
+
+# The folder recipe, in a folder of BMP files whose names have spaces.
+echo "folder recipe"
+dir="$work/folder"
+mkdir "$dir" && cd "$dir"
+for i in 1 2 3 4 5; do
+    convert -size "${i}7x$i" -depth 8 gradient:'#ff2000-#0040ff' -alpha off "BMP3:picture $i.bmp"
+    convert "picture $i.bmp" -depth 8 -interlace plane "rgb:picture $i.expected"
+done
+bash -euo pipefail -c "$folder_recipe"
+for i in 1 2 3 4 5; do
+    check "picture $i.bmp becomes picture $i.rgb" cmp "picture $i.rgb" "picture $i.expected"
+done
 cd - > /dev/null
 
 [ "$failures" -eq 0 ] || { echo "$failures interop checks failed"; exit 1; }
