@@ -34,4 +34,12 @@ const conversion_row* find_conversion_row(int number)
     return nullptr;
 }
 
+const conversion_row* row_asking_for_a_name(std::string_view line)
+{
+    for (const conversion_row& row : conversion_rows)
+        if (line.ends_with(row.name_prompt))
+            return &row;
+    return nullptr;
+}
+
 }  // namespace rgbconv

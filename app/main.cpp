@@ -9,6 +9,9 @@
 
 #include "command_line.hpp"
 #include "dialogue.hpp"
+#if RGBCONV_LINE_EDITING
+#include "line_editor.hpp"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -18,6 +21,11 @@ int main(int argc, char** argv)
     if (argc > 1)
         return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 
+#if RGBCONV_LINE_EDITING
+    if (rgbconv::at_a_terminal())
+        if (const int status = rgbconv::run_dialogue_with_line_editor(std::cerr); status >= 0)
+            return status;
+#endif
     const int status = rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
     if (!std::cout) {
         std::cerr << "rgbconv: standard output: the dialogue could not be written\n";
