@@ -24,7 +24,7 @@ import unittest
 BINARY = ""
 PLAIN_BINARY = ""
 
-LEFT, UP = "\x1b[D", "\x1b[A"
+LEFT, UP, HOME, END = "\x1b[D", "\x1b[A", "\x1b[H", "\x1b[F"
 COLUMNS = 80
 
 
@@ -207,6 +207,22 @@ class at_a_terminal(unittest.TestCase):
         t.answer("0", None)
         self.assertEqual(t.finish(), 0)
         self.assertIn("        File name (.rgb) *** photo", t.screen())
+        self.assertEqual(self.read_file("photo.bmp"), self.expected_bmp)
+
+    def test_editing_keys(self):
+        t = self.start()
+        t.answer("4", NAME_RGB)
+        for keys, line in [("abc def\x17", "abc"),            # Ctrl-W: the word before the cursor
+                           ("\x15", ""),                       # Ctrl-U: the line
+                           ("xyz" + HOME + "q", "qxyz"),       # Home
+                           ("\x01\x0b", ""),                   # Ctrl-A, Ctrl-K: to the end
+                           ("hoto\x01p" + END + "zz\x7f\x7f", "photo")]:  # Ctrl-A, End, Backspace
+            t.type(keys)
+            self.assertEqual(t.screen()[-1], ("        File name (.rgb) *** " + line).rstrip(), keys)
+        t.answer("", SIZE)
+        t.answer("4 3", MENU)
+        t.answer("0", None)
+        self.assertEqual(t.finish(), 0)
         self.assertEqual(self.read_file("photo.bmp"), self.expected_bmp)
 
     def test_up_arrow_recalls_the_previous_line(self):
