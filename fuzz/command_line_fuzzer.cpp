@@ -1,0 +1,44 @@
+// The command line on arbitrary arguments (the input split at NUL bytes), in a scratch
+// directory that holds a small image in every layout, with images limited to 3 x 64 x 64
+// bytes. Checks that standard output stays empty but for --help and --version, that
+// every failure gives a reason, and that the status is one of the three.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "scratch_directory.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    rgbconv::fuzz::enter_scratch_directory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    rgbconv::fuzz::refresh_scratch_directory();
+
+    // Files stay inside the scratch directory: no path separators reach the program.
+    std::vector<std::string> args(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        const char ch = static_cast<char>(data[i]);
+        if (ch == '\0')
+            args.emplace_back();
+        else
+            args.back().push_back(ch == '/' ? '_' : ch);
+    }
+
+    std::ostringstream out, err;
+    rgbconv::conversion_limits limits;
+    limits.max_image_bytes = 3 * 64 * 64;
+    const int status = rgbconv::run_command_line(args, out, err, limits);
+    const bool describes = out.str().starts_with("Usage: rgbconv") || out.str().starts_with("rgbconv ");
+    if (status < 0 || status > 2 || (status != 0 && err.str().empty()) || (!out.str().empty() && !describes))
+        std::abort();
+    return 0;
+}
