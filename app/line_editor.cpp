@@ -1,12 +1,12 @@
 #include "line_editor.hpp"
 
+#include <dlfcn.h>
 #include <histedit.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <streambuf>
 #include <string>
 
@@ -70,39 +70,91 @@ std::string as_shown(const std::string& line)
     return shown;
 }
 
-struct editline_closer {
-    void operator()(EditLine* el) const { el_end(el); }
-};
-struct history_closer {
-    void operator()(History* history) const { history_end(history); }
+// libedit, loaded only when the menu starts at a terminal: a conversion run from a
+// script does not wait for it and the three libraries it needs to load (0.25 ms, a
+// fifth of a whole `rgbconv --version`). Without it the menu reads plain lines.
+class libedit {
+public:
+    libedit() = default;
+    libedit(const libedit&) = delete;
+    libedit& operator=(const libedit&) = delete;
+    ~libedit()
+    {
+        if (handle_ != nullptr)
+            ::dlclose(handle_);
+    }
+
+    bool load()
+    {
+        handle_ = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+        return handle_ != nullptr && find(el_init, "el_init") && find(el_end, "el_end") && find(el_set, "el_set") &&
+               find(el_get, "el_get") && find(el_gets, "el_gets") && find(el_line, "el_line") &&
+               find(el_insertstr, "el_insertstr") && find(el_deletestr, "el_deletestr") &&
+               find(el_cursor, "el_cursor") && find(history_init, "history_init") &&
+               find(history_end, "history_end") && find(history, "history");
+    }
+
+    decltype(&::el_init) el_init = nullptr;
+    decltype(&::el_end) el_end = nullptr;
+    decltype(&::el_set) el_set = nullptr;
+    decltype(&::el_get) el_get = nullptr;
+    decltype(&::el_gets) el_gets = nullptr;
+    decltype(&::el_line) el_line = nullptr;
+    decltype(&::el_insertstr) el_insertstr = nullptr;
+    decltype(&::el_deletestr) el_deletestr = nullptr;
+    decltype(&::el_cursor) el_cursor = nullptr;
+    decltype(&::history_init) history_init = nullptr;
+    decltype(&::history_end) history_end = nullptr;
+    decltype(&::history) history = nullptr;
+
+private:
+    template <typename function>
+    bool find(function& to, const char* name)
+    {
+        to = reinterpret_cast<function>(::dlsym(handle_, name));
+        return to != nullptr;
+    }
+
+    void* handle_ = nullptr;
 };
 
 // Standard input as words typed at the line editor: a line is asked for only when the
 // dialogue has used every word of the one before.
 class edited_input : public std::streambuf {
 public:
-    explicit edited_input(line_keeping_output& screen) : screen_(screen) {}
+    edited_input(const libedit& api, line_keeping_output& screen) : api_(api), screen_(screen) {}
+    edited_input(const edited_input&) = delete;
+    edited_input& operator=(const edited_input&) = delete;
+    ~edited_input() override
+    {
+        if (editor_ != nullptr)
+            api_.el_end(editor_);
+        if (history_ != nullptr)
+            api_.history_end(history_);
+        serving_ = nullptr;
+    }
 
     bool start()
     {
-        editor_.reset(el_init("rgbconv", stdin, stdout, stderr));
-        history_.reset(history_init());
-        if (!editor_ || !history_)
+        editor_ = api_.el_init("rgbconv", stdin, stdout, stderr);
+        history_ = api_.history_init();
+        if (editor_ == nullptr || history_ == nullptr)
             return false;
         HistEvent event;
-        ::history(history_.get(), &event, H_SETSIZE, 500);
-        EditLine* el = editor_.get();
-        el_set(el, EL_CLIENTDATA, this);
+        api_.history(history_, &event, H_SETSIZE, 500);
+        serving_ = this;
+        EditLine* el = editor_;
+        const auto el_set = api_.el_set;
         el_set(el, EL_EDITOR, "emacs");
         el_set(el, EL_SIGNAL, 1);  // the terminal is put back before Ctrl-C ends the program
         el_set(el, EL_PROMPT, &edited_input::prompt_of);
-        el_set(el, EL_HIST, ::history, history_.get());
+        el_set(el, EL_HIST, api_.history, history_);
         el_set(el, EL_ADDFN, "rgbconv-complete", "Complete the base name of a file to convert",
                &edited_input::complete_in);
         el_set(el, EL_BIND, "^I", "rgbconv-complete", nullptr);
         el_set(el, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
         el_set(el, EL_ADDFN, "rgbconv-end-or-delete", "End the input on an empty line, else delete a character",
-               &edited_input::end_or_delete);
+               &edited_input::end_or_delete_in);
         el_set(el, EL_BIND, "^D", "rgbconv-end-or-delete", nullptr);
         return true;
     }
@@ -112,6 +164,8 @@ protected:
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
+        if (ended_)
+            return traits_type::eof();
         // The dialogue's text of this line is on the screen already; the editor writes
         // it again, from the line's start, as its prompt.
         prompt_ = as_shown(screen_.current_line());
@@ -119,44 +173,45 @@ protected:
         if (!prompt_.empty())
             std::fputs("\r", stdout);
         int count = 0;
-        const char* typed = el_gets(editor_.get(), &count);
+        const char* typed = api_.el_gets(editor_, &count);
         screen_.line_ended();  // the editor ended the line when Enter was pressed
         tabbed_line_.clear();
-        if (typed == nullptr || count <= 0)
-            return traits_type::eof();  // Ctrl-D on an empty line, as the end of a file
+        if (typed == nullptr || count <= 0) {
+            ended_ = true;  // Ctrl-D on an empty line, as the end of a file
+            return traits_type::eof();
+        }
         line_.assign(typed, static_cast<std::size_t>(count));
         if (line_.back() != '\n')
             line_.push_back('\n');
         if (line_.find_first_not_of(" \t\r\n") != std::string::npos) {
             HistEvent event;
-            ::history(history_.get(), &event, H_ENTER, line_.substr(0, line_.size() - 1).c_str());
+            api_.history(history_, &event, H_ENTER, line_.substr(0, line_.size() - 1).c_str());
         }
         setg(line_.data(), line_.data(), line_.data() + line_.size());
         return traits_type::to_int_type(*gptr());
     }
 
 private:
-    static edited_input& of(EditLine* el)
-    {
-        void* self = nullptr;
-        el_get(el, EL_CLIENTDATA, &self);
-        return *static_cast<edited_input*>(self);
-    }
+    // libedit's callbacks are plain functions, and the one way to a pointer of ours
+    // through the editor is a function of the library; there is one editor at a time.
+    static inline edited_input* serving_ = nullptr;
+    static edited_input& of(EditLine*) { return *serving_; }
     static char* prompt_of(EditLine* el) { return of(el).prompt_.data(); }
     static unsigned char complete_in(EditLine* el, int) { return of(el).complete(); }
 
     // Ctrl-D: on an empty line the end of input, leaving the screen as a terminal
     // leaves it without the editor (libedit's own binding writes "^D"); else it deletes
     // the character under the cursor.
-    static unsigned char end_or_delete(EditLine* el, int)
+    static unsigned char end_or_delete_in(EditLine* el, int) { return of(el).end_or_delete(); }
+    unsigned char end_or_delete()
     {
-        const LineInfo* line = el_line(el);
+        const LineInfo* line = api_.el_line(editor_);
         if (line->buffer == line->lastchar)
             return CC_EOF;
         if (line->cursor == line->lastchar)
             return CC_ERROR;
-        el_cursor(el, 1);
-        el_deletestr(el, 1);
+        api_.el_cursor(editor_, 1);
+        api_.el_deletestr(editor_, 1);
         return CC_REFRESH;
     }
 
@@ -165,7 +220,7 @@ private:
     unsigned char complete()
     {
         const conversion_row* row = row_asking_for_a_name(screen_.current_line());
-        const LineInfo* line = el_line(editor_.get());
+        const LineInfo* line = api_.el_line(editor_);
         const std::string before(line->buffer, line->cursor);
         const std::size_t start = before.find_first_not_of(" \t");
         if (row == nullptr || (start != std::string::npos && before.find_first_of(" \t", start) != std::string::npos))
@@ -176,7 +231,7 @@ private:
             return CC_ERROR;
         const std::string shared = common_beginning(names);
         if (shared.size() > typed.size()) {
-            el_insertstr(editor_.get(), shared.substr(typed.size()).c_str());
+            api_.el_insertstr(editor_, shared.substr(typed.size()).c_str());
             tabbed_line_ = line_state();  // a second Tab lists the names
             return CC_REFRESH;
         }
@@ -194,7 +249,7 @@ private:
     // The line and where the cursor is in it.
     std::string line_state() const
     {
-        const LineInfo* line = el_line(editor_.get());
+        const LineInfo* line = api_.el_line(editor_);
         return std::string(line->buffer, line->lastchar) + '\0' + std::to_string(line->cursor - line->buffer);
     }
 
@@ -205,7 +260,7 @@ private:
         for (std::string& name : names)
             name.erase(0, shown);
         int columns = 80;
-        el_get(editor_.get(), EL_GETTC, "co", &columns, nullptr);
+        api_.el_get(editor_, EL_GETTC, "co", &columns, nullptr);
         std::size_t width = 0;
         for (const std::string& name : names)
             width = std::max(width, name.size() + 2);
@@ -219,11 +274,13 @@ private:
         std::fflush(stdout);
     }
 
+    const libedit& api_;
     line_keeping_output& screen_;
-    std::unique_ptr<EditLine, editline_closer> editor_;
-    std::unique_ptr<History, history_closer> history_;
+    EditLine* editor_ = nullptr;
+    History* history_ = nullptr;
     std::string prompt_;
     std::string line_;
+    bool ended_ = false;
     std::string tabbed_line_;  // the line as the last Tab left it, when it listed nothing
 };
 
@@ -236,8 +293,11 @@ bool at_a_terminal()
 
 int run_dialogue_with_line_editor(std::ostream& err, const conversion_limits& limits)
 {
+    libedit api;
+    if (!api.load())
+        return -1;
     line_keeping_output screen(std::cout.rdbuf());
-    edited_input typed(screen);
+    edited_input typed(api, screen);
     if (!typed.start())
         return -1;
     std::istream in(&typed);
