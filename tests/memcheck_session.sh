@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One session through all eight rows and their failure paths under valgrind memcheck:
-# fails on any leak, invalid access or use of uninitialised bytes.
+# One session through all eight rows and their failure paths, then command lines that
+# convert, fail and are refused, under valgrind memcheck: fails on any leak, invalid
+# access or use of uninitialised bytes.
 # Usage: tests/memcheck_session.sh path/to/rgbconv
 set -euo pipefail
 binary=$(realpath "$1")
@@ -47,3 +48,18 @@ if [ "$status" -ne 1 ] || ! grep -q 'ERROR SUMMARY: 0 errors' valgrind.txt; then
     exit 1
 fi
 echo "memcheck: $(grep -c 'Process number' transcript.txt) menu passes, $(grep -o -- '--[a-zA-Z][^!]*' transcript.txt | wc -l) failure messages, no errors, no leaks"
+
+# The command line: a conversion, a failure (1), a usage error (2), the help.
+status=0
+for args in "pic.bmp pic.cli" "-s 7x5 pic.cpi pic.b" "-s 7x5 missing.rgb out.cpi" "-s 7,5 pic.rgb out.cpi" "--help"; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+        --track-origins=yes --suppressions="$suppressions" "$binary" $args > /dev/null 2> valgrind.txt || status=$?
+    if ! grep -q 'ERROR SUMMARY: 0 errors' valgrind.txt || [ "$status" -eq 99 ]; then
+        cat valgrind.txt >&2
+        echo "memcheck: FAILED on rgbconv $args" >&2
+        exit 1
+    fi
+    status=0
+done
+echo "memcheck: 5 command lines, no errors, no leaks"
