@@ -73,21 +73,13 @@ std::string as_shown(const std::string& line)
 // libedit, loaded only when the menu starts at a terminal: a conversion run from a
 // script does not wait for it and the three libraries it needs to load (0.25 ms, a
 // fifth of a whole `rgbconv --version`). Without it the menu reads plain lines.
+// It stays loaded until the program ends.
 class libedit {
 public:
-    libedit() = default;
-    libedit(const libedit&) = delete;
-    libedit& operator=(const libedit&) = delete;
-    ~libedit()
-    {
-        if (handle_ != nullptr)
-            ::dlclose(handle_);
-    }
-
     bool load()
     {
         handle_ = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
-        return handle_ != nullptr && find(el_init, "el_init") && find(el_end, "el_end") && find(el_set, "el_set") &&
+        return handle_ != nullptr && find(el_init, "el_init") && find(el_end, "el_end") && find(el_set, "el_set") && find(el_wset, "el_wset") &&
                find(el_get, "el_get") && find(el_gets, "el_gets") && find(el_line, "el_line") &&
                find(el_insertstr, "el_insertstr") && find(el_deletestr, "el_deletestr") &&
                find(el_cursor, "el_cursor") && find(history_init, "history_init") &&
@@ -97,6 +89,7 @@ public:
     decltype(&::el_init) el_init = nullptr;
     decltype(&::el_end) el_end = nullptr;
     decltype(&::el_set) el_set = nullptr;
+    decltype(&::el_wset) el_wset = nullptr;
     decltype(&::el_get) el_get = nullptr;
     decltype(&::el_gets) el_gets = nullptr;
     decltype(&::el_line) el_line = nullptr;
@@ -149,12 +142,14 @@ public:
         el_set(el, EL_SIGNAL, 1);  // the terminal is put back before Ctrl-C ends the program
         el_set(el, EL_PROMPT, &edited_input::prompt_of);
         el_set(el, EL_HIST, api_.history, history_);
-        el_set(el, EL_ADDFN, "rgbconv-complete", "Complete the base name of a file to convert",
-               &edited_input::complete_in);
+        // Functions are added in wide strings, which libedit keeps as they are given; it
+        // copies narrow ones and never frees the copies.
+        api_.el_wset(el, EL_ADDFN, L"rgbconv-complete", L"Complete the base name of a file to convert",
+                     &edited_input::complete_in);
         el_set(el, EL_BIND, "^I", "rgbconv-complete", nullptr);
         el_set(el, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
-        el_set(el, EL_ADDFN, "rgbconv-end-or-delete", "End the input on an empty line, else delete a character",
-               &edited_input::end_or_delete_in);
+        api_.el_wset(el, EL_ADDFN, L"rgbconv-end-or-delete", L"End the input on an empty line, else delete a character",
+                     &edited_input::end_or_delete_in);
         el_set(el, EL_BIND, "^D", "rgbconv-end-or-delete", nullptr);
         return true;
     }
