@@ -307,7 +307,9 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT\n"))
             << help.out;
-        for (const char* text : {"NAME.rgb", "NAME.r, NAME.g, NAME.b", "NAME.cpi", "NAME.cli", "NAME.bmp", "--size",
+        for (std::size_t end = 0, start = 0; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LT(end - start, 80u) << "a line of the help fills a terminal's width";
+        for (const char* text : {"NAME.rgb", "NAME.r NAME.g NAME.b", "NAME.cpi", "NAME.cli", "NAME.bmp", "--size",
                                  "--version", "| rgbconv", "rgbconv -s 640x480 photo.cpi photo.bmp"})
             EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
