@@ -153,16 +153,20 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const c
             out << farewell_message;
         } else if (const conversion_row* row = find_conversion_row(choice)) {
             const outcome result = run_conversion(*row, io, limits);
+            any_failure = any_failure || result != outcome::done;
             if (result == outcome::input_ended)
-                return 1;
-            any_failure = any_failure || result == outcome::failed;
+                break;
         } else {
             fail(io, undefined_number_message, std::to_string(choice) + " is not on the menu: choose a number from 0 to 8");
             any_failure = true;
         }
     }
     out.flush();
-    return any_failure || !out ? 1 : 0;
+    if (!out) {
+        err << "rgbconv: standard output: the dialogue could not be written\n";
+        return 1;
+    }
+    return any_failure ? 1 : 0;
 }
 
 }  // namespace rgbconv

@@ -13,7 +13,7 @@ namespace rgbconv {
 // `out`, and after each failure message one line on `err` that says why, as
 // "rgbconv: NAME: reason", with any warnings. Returns the exit status: 1 if a failure
 // message was printed, the input ended inside a conversion's questions or `out`
-// could not be written, otherwise 0.
+// could not be written (which it also says on `err`), otherwise 0.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const conversion_limits& limits = {});
 
 }  // namespace rgbconv

@@ -297,13 +297,7 @@ int run_dialogue_with_line_editor(std::ostream& err, const conversion_limits& li
         return -1;
     std::istream in(&typed);
     std::ostream out(&screen);
-    const int status = run_dialogue(in, out, err, limits);
-    out.flush();
-    if (!out) {
-        err << "rgbconv: standard output: the dialogue could not be written\n";
-        return 1;
-    }
-    return status;
+    return run_dialogue(in, out, err, limits);
 }
 
 }  // namespace rgbconv

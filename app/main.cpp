@@ -26,10 +26,5 @@ int main(int argc, char** argv)
         if (const int status = rgbconv::run_dialogue_with_line_editor(std::cerr); status >= 0)
             return status;
 #endif
-    const int status = rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
-    if (!std::cout) {
-        std::cerr << "rgbconv: standard output: the dialogue could not be written\n";
-        return 1;
-    }
-    return status;
+    return rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
 }

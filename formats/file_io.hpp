@@ -58,7 +58,6 @@ public:
     ~output_file();
 
     const std::string& name() const { return name_; }
-    bool existed() const { return existed_; }
     int fd() const { return fd_.get(); }
 
     int create();
