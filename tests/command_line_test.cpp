@@ -145,9 +145,7 @@ TEST_F(bmp_size, of_a_top_down_file_is_its_height)
     for (std::size_t row = 5; row-- > 0;)
         top_down.insert(top_down.end(), file.begin() + 54 + static_cast<std::ptrdiff_t>(row * stride),
                         file.begin() + 54 + static_cast<std::ptrdiff_t>((row + 1) * stride));
-    const std::uint32_t minus_five = static_cast<std::uint32_t>(-5);
-    for (std::size_t i = 0; i < 4; ++i)
-        top_down[22 + i] = static_cast<unsigned char>(minus_five >> (8 * i));
+    put_little_endian(top_down, 22, static_cast<std::uint32_t>(-5), 4);
     write_bytes("in.bmp", top_down);
 
     const run_result result = run({"in.bmp", "out.cpi"});
@@ -228,13 +226,9 @@ void PrintTo(const refusal& r, std::ostream* os)
 bytes bmp_saying(std::int32_t width, std::int32_t height, std::uint16_t bits)
 {
     bytes header = bmp_header(2, 2);
-    const auto put = [&](std::size_t at, std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            header[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    put(18, static_cast<std::uint32_t>(width), 4);
-    put(22, static_cast<std::uint32_t>(height), 4);
-    put(28, bits, 2);
+    put_little_endian(header, 18, static_cast<std::uint32_t>(width), 4);
+    put_little_endian(header, 22, static_cast<std::uint32_t>(height), 4);
+    put_little_endian(header, 28, bits, 2);
     header.resize(header.size() + 16, 0x5a);
     return header;
 }

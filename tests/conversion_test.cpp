@@ -193,11 +193,7 @@ bytes built(const bmp_file_fields& f)
     const bytes planar = test_picture(3, 2);
     const std::uint32_t offset = f.pixel_offset != 0 ? f.pixel_offset : 14 + f.info_size + f.gap;
     bytes file(14 + f.info_size + f.gap, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            if (at + static_cast<std::size_t>(i) < file.size())
-                file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
+    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(file, at, value, size); };
     file[0] = static_cast<unsigned char>(f.signature[0]);
     file[1] = static_cast<unsigned char>(f.signature[1]);
     put(2, offset + 24, 4);  // file size

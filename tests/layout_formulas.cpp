@@ -38,13 +38,17 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     return {};
 }
 
+void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (at + static_cast<std::size_t>(i) < to.size())
+            to[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 bytes bmp_header(std::uint32_t width, std::uint32_t height)
 {
     bytes header(54, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            header[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
+    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(header, at, value, size); };
     header[0] = 'B';
     header[1] = 'M';
     put(2, 54 + stride_of(width) * height, 4);
