@@ -1,6 +1,7 @@
 #include "name_completion.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +33,9 @@ std::vector<std::string> base_name_completions(layout kind, const std::string& t
          !error && it != end; it.increment(error)) {
         const std::string entry = it->path().filename().string();
         if (!entry.starts_with(beginning) || (entry.front() == '.' && !beginning.starts_with('.')))
+            continue;
+        // The menu reads words: a name with white space in it cannot be answered.
+        if (std::any_of(entry.begin(), entry.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); }))
             continue;
         std::error_code ignored;
         if (fs::is_directory(it->path(), ignored)) {

@@ -30,8 +30,10 @@ class completions : public in_scratch_directory, public ::testing::WithParamInte
 TEST_P(completions, are_the_base_names_the_row_can_read_and_the_folders)
 {
     fs::create_directory("sub");
+    fs::create_directory("my folder");
     for (const char* name : {"photo.rgb", "phone.rgb", "photo.cpi", "lena.r", "lena.g", "lena.b", "lone.r", "lone.g",
-                             ".hidden.rgb", "sub/photo.bmp", "sub/phone.bmp", "sub/photo.rgb", "plain.bmpx", "x.rgb.bmp"})
+                             ".hidden.rgb", "sub/photo.bmp", "sub/phone.bmp", "sub/photo.rgb", "plain.bmpx", "x.rgb.bmp",
+                             "my photo.rgb", "sub/two\twords.bmp"})
         write_bytes(name, {1});
     fs::create_directory("folder.rgb");
     fs::create_symlink("photo.rgb", "link.rgb");
@@ -53,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         completion_case{"hidden_names_when_a_point_is_typed", layout::rgb, ".", {".hidden"}},
         completion_case{"a_name_typed_whole", layout::rgb, "photo", {"photo"}},
         completion_case{"no_such_name", layout::cli, "photo", {}},
+        completion_case{"names_with_white_space_are_left_out", layout::rgb, "my", {}},
+        completion_case{"names_with_a_tab_are_left_out", layout::bmp, "sub/t", {}},
         completion_case{"no_such_folder", layout::rgb, "nowhere/p", {}}),
     [](const auto& info) { return std::string(info.param.title); });
 
