@@ -47,31 +47,44 @@ void memcpy_image(benchmark::State& state)
     });
 }
 
-// The kernels over the whole picture as one band.
-template <void (*kernel)(const unsigned char*, unsigned char*, const band&)>
-void over_whole_picture(benchmark::State& state)
+// The kernels over the whole picture as one band, its planes one after another.
+planar_band planes(const unsigned char* planar, std::size_t w, std::size_t h)
+{
+    return contiguous_planes(const_cast<unsigned char*>(planar), w * h);
+}
+
+template <void (*kernel)(const planar_band&, unsigned char*, const band&)>
+void packing(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        kernel(from, to, band{0, h, 0, w});
+        kernel(planes(from, w, h), to, band{0, h, 0, w});
     });
 }
 
-void pack_cpi(benchmark::State& state) { over_whole_picture<rgbconv::pack_cpi>(state); }
-void unpack_cpi(benchmark::State& state) { over_whole_picture<rgbconv::unpack_cpi>(state); }
-void pack_cli(benchmark::State& state) { over_whole_picture<rgbconv::pack_cli>(state); }
-void unpack_cli(benchmark::State& state) { over_whole_picture<rgbconv::unpack_cli>(state); }
+template <void (*kernel)(const unsigned char*, const planar_band&, const band&)>
+void unpacking(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        kernel(from, planes(to, w, h), band{0, h, 0, w});
+    });
+}
+
+void pack_cpi(benchmark::State& state) { packing<rgbconv::pack_cpi>(state); }
+void unpack_cpi(benchmark::State& state) { unpacking<rgbconv::unpack_cpi>(state); }
+void pack_cli(benchmark::State& state) { packing<rgbconv::pack_cli>(state); }
+void unpack_cli(benchmark::State& state) { unpacking<rgbconv::unpack_cli>(state); }
 
 void pack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::pack_bmp(from, to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
+        rgbconv::pack_bmp(planes(from, w, h), to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
     });
 }
 
 void unpack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::unpack_bmp(from, to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
+        rgbconv::unpack_bmp(from, planes(to, w, h), band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
     });
 }
 

@@ -191,17 +191,19 @@ failure start_bmp_output(const image_output& out, const image_geometry& g)
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     const bmp_run run = run_of(g, in.bmp, b, false);
-    if (const int error = read_extent(in.files.front(), run.offset, memory.file_bytes, static_cast<std::size_t>(run.size)))
+    unsigned char* const bytes = placed(memory.file_area, run.offset);
+    if (const int error = read_extent(in.files.front(), run.offset, bytes, static_cast<std::size_t>(run.size)))
         return reading_failure(in.files.front(), error);
-    unpack_bmp(memory.file_bytes, memory.planar, b, run.stride, in.bmp.bottom_up);
+    unpack_bmp(bytes, memory.planar, b, run.stride, in.bmp.bottom_up);
     return {};
 }
 
 failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
     const bmp_run run = run_of(g, written_rows(g), b, true);
-    pack_bmp(memory.planar, memory.file_bytes, b, run.stride, true);
-    if (const int error = write_extent(out.files.front(), run.offset, memory.file_bytes, static_cast<std::size_t>(run.size)))
+    unsigned char* const bytes = placed(memory.file_area, run.offset);
+    pack_bmp(memory.planar, bytes, b, run.stride, true);
+    if (const int error = write_extent(out.files.front(), run.offset, bytes, static_cast<std::size_t>(run.size)))
         return writing_failure(out.files.front(), error);
     return {};
 }

@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <optional>
 
 #include "layout_files.hpp"
 
@@ -83,16 +84,62 @@ failure write_band(const image_output& out, const image_geometry& g, const band&
     return {};
 }
 
-failure move_band(const image_input& in, const image_output& out, const image_geometry& g, const band& b,
-                  band_memory memory)
+// The band's memory: a page-aligned block holding an area for each plane of the planar
+// band and one for the band as a file holds it, each with a page to spare.
+struct band_areas {
+    struct release {
+        void operator()(unsigned char* block) const { std::free(block); }
+    };
+    std::unique_ptr<unsigned char, release> block;
+    std::size_t bytes = 0;
+    unsigned char* plane[3] = {};
+    unsigned char* file_area = nullptr;
+};
+
+band_areas make_band_areas(const band_plan& plan)
 {
+    const auto page_rounded = [](std::size_t n) { return (n + io_page - 1) / io_page * io_page; };
+    const std::size_t plane_area = page_rounded(plan.planar_bytes / 3 + io_page);
+    const std::size_t file_area = page_rounded(plan.file_bytes + io_page);
+    band_areas areas;
+    areas.bytes = 3 * plane_area + file_area;
+    areas.block.reset(static_cast<unsigned char*>(std::aligned_alloc(io_page, areas.bytes)));
+    if (areas.block) {
+        for (std::size_t k = 0; k < 3; ++k)
+            areas.plane[k] = areas.block.get() + k * plane_area;
+        areas.file_area = areas.block.get() + 3 * plane_area;
+    }
+    return areas;
+}
+
+// The end of the conversion that holds whole planes reads or writes each plane of the
+// band straight from the planar band, so each plane is placed by its file offset there.
+band_memory place_band(const band_areas& areas, std::optional<layout> plane_files, const image_geometry& g,
+                       const band& b)
+{
+    band_memory memory{{}, areas.file_area};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint64_t offset =
+            plane_files ? plane_start_of(*plane_files, g, k).offset + plane_file_index(g, b.row, b.column) : 0;
+        memory.planar.plane[k] = placed(areas.plane[k], offset);
+    }
+    return memory;
+}
+
+failure move_band(const image_input& in, const image_output& out, const image_geometry& g, const band& b,
+                  const band_areas& areas)
+{
+    const std::optional<layout> plane_files = holds_whole_planes(in.kind)    ? std::optional(in.kind)
+                                              : holds_whole_planes(out.kind) ? std::optional(out.kind)
+                                                                             : std::nullopt;
+    const band_memory memory = place_band(areas, plane_files, g, b);
     if (failure f = read_band(in, g, b, memory))
         return f;
     return write_band(out, g, b, memory);
 }
 
 failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
-                   const band_plan& plan, band_memory memory)
+                   const band_plan& plan, const band_areas& memory)
 {
     if (g.plane_bytes == 0)
         return {};
@@ -199,11 +246,9 @@ failure convert_image(const image_files& from, const image_files& to, const imag
                       std::vector<std::string>& warnings, std::size_t band_bytes)
 {
     const band_plan plan = plan_bands(geometry, band_bytes);
-    const std::unique_ptr<unsigned char[]> image_buffer(new (std::nothrow)
-                                                            unsigned char[plan.planar_bytes + plan.file_bytes]);
-    if (!image_buffer)
+    const band_areas areas = make_band_areas(plan);
+    if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
-    const band_memory memory{image_buffer.get(), image_buffer.get() + plan.planar_bytes};
 
     image_input in{from.kind, {}, {}};
     if (failure f = open_inputs(in, from.base_name, geometry))
@@ -215,8 +260,8 @@ failure convert_image(const image_files& from, const image_files& to, const imag
         if (failure f = create_outputs(out, to.base_name, geometry))
             return f;
         failure moved = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
-                            ? copy_planes(in, out, geometry, image_buffer.get(), plan.planar_bytes + plan.file_bytes)
-                            : move_bands(in, out, geometry, plan, memory);
+                            ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
+                            : move_bands(in, out, geometry, plan, areas);
         return moved ? moved : commit_outputs(out);
     }();  // the temporary files are gone here
     if (failed.where == stage::writing) {

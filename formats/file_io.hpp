@@ -75,6 +75,18 @@ private:
     bool in_place_ = false;
 };
 
+// The kernel copies between a file's pages and user memory several times slower when
+// the memory's offset within its page is not the file offset's (four times, on one
+// processor, for a buffer 16 bytes into its page). A buffer for the bytes at file
+// offset `offset` is therefore placed at placed(area, offset), in an area that is
+// page-aligned and has io_page bytes to spare.
+inline constexpr std::size_t io_page = 4096;
+
+inline unsigned char* placed(unsigned char* area, std::uint64_t offset)
+{
+    return area + offset % io_page;
+}
+
 // Writes `size` bytes at `offset`.
 int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size);
 

@@ -12,7 +12,8 @@ const output_file& the_file(const image_output& out) { return out.files.front();
 
 // A band of whole rows is one run of the .cpi file and one of the .cli file.
 // A segment of a row is one run of the .cpi file, and three of the .cli file: its
-// part of the row's red, green and blue lines, which the packed band holds in turn.
+// part of the row's red, green and blue lines, which the packed band holds in turn
+// (only the first is placed by its offset: rows that wide are rare).
 template <typename Transfer>
 int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 {
@@ -29,37 +30,43 @@ int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 failure read_cpi(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     const auto size = static_cast<std::size_t>(3 * b.pixels());
-    if (const int error = read_extent(the_file(in), cpi_index(g, b.row, b.column, 0), memory.file_bytes, size))
+    const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
+    unsigned char* const bytes = placed(memory.file_area, offset);
+    if (const int error = read_extent(the_file(in), offset, bytes, size))
         return reading_failure(the_file(in), error);
-    unpack_cpi(memory.file_bytes, memory.planar, b);
+    unpack_cpi(bytes, memory.planar, b);
     return {};
 }
 
 failure write_cpi(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    pack_cpi(memory.planar, memory.file_bytes, b);
     const auto size = static_cast<std::size_t>(3 * b.pixels());
-    if (const int error = write_extent(the_file(out), cpi_index(g, b.row, b.column, 0), memory.file_bytes, size))
+    const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
+    unsigned char* const bytes = placed(memory.file_area, offset);
+    pack_cpi(memory.planar, bytes, b);
+    if (const int error = write_extent(the_file(out), offset, bytes, size))
         return writing_failure(the_file(out), error);
     return {};
 }
 
 failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
+    unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
     const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
-        return read_extent(the_file(in), offset, memory.file_bytes + at, static_cast<std::size_t>(size));
+        return read_extent(the_file(in), offset, bytes + at, static_cast<std::size_t>(size));
     });
     if (error)
         return reading_failure(the_file(in), error);
-    unpack_cli(memory.file_bytes, memory.planar, b);
+    unpack_cli(bytes, memory.planar, b);
     return {};
 }
 
 failure write_cli(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    pack_cli(memory.planar, memory.file_bytes, b);
+    unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
+    pack_cli(memory.planar, bytes, b);
     const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
-        return write_extent(the_file(out), offset, memory.file_bytes + at, static_cast<std::size_t>(size));
+        return write_extent(the_file(out), offset, bytes + at, static_cast<std::size_t>(size));
     });
     if (error)
         return writing_failure(the_file(out), error);

@@ -23,10 +23,12 @@ struct image_output {
     std::vector<output_file> files;
 };
 
-// A band's memory: the planar band, and room for the band's bytes as a file holds them.
+// A band's memory: the planar band, placed for this band, and a page-aligned area with
+// room for the band's bytes as a file holds them and a page to spare, so that they can
+// be placed by their file offset (see placed()).
 struct band_memory {
-    unsigned char* planar;
-    unsigned char* file_bytes;
+    planar_band planar;
+    unsigned char* file_area;
 };
 
 failure reading_failure(const input_file& file, int error);

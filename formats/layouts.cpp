@@ -42,68 +42,66 @@ void deinterleave_line(const unsigned char* __restrict triplets, unsigned char* 
 }
 
 // Sample k of band row i, column 0, in the planar band.
-std::size_t planar_band_index(const band& b, std::size_t i, std::size_t k)
+unsigned char* planar_row(const planar_band& planar, const band& b, std::size_t i, std::size_t k)
 {
-    return static_cast<std::size_t>(k * b.pixels() + i * b.columns);
+    return planar.plane[k] + i * static_cast<std::size_t>(b.columns);
 }
 
 }  // namespace
 
 // A band of whole rows, or a segment of one row, is a run of consecutive pixels of the
 // pixel-interleaved file: one line of triplets.
-void pack_cpi(const unsigned char* planar, unsigned char* cpi, const band& b)
+void pack_cpi(const planar_band& planar, unsigned char* cpi, const band& b)
 {
-    const auto n = static_cast<std::size_t>(b.pixels());
-    interleave_line(planar, planar + n, planar + 2 * n, cpi, n);
+    interleave_line(planar.plane[0], planar.plane[1], planar.plane[2], cpi, static_cast<std::size_t>(b.pixels()));
 }
 
-void unpack_cpi(const unsigned char* cpi, unsigned char* planar, const band& b)
+void unpack_cpi(const unsigned char* cpi, const planar_band& planar, const band& b)
 {
-    const auto n = static_cast<std::size_t>(b.pixels());
-    deinterleave_line(cpi, planar, planar + n, planar + 2 * n, n);
+    deinterleave_line(cpi, planar.plane[0], planar.plane[1], planar.plane[2], static_cast<std::size_t>(b.pixels()));
 }
 
 // Each line of the line-interleaved file is one row of one plane.
-void pack_cli(const unsigned char* planar, unsigned char* cli, const band& b)
+void pack_cli(const planar_band& planar, unsigned char* cli, const band& b)
 {
     const auto columns = static_cast<std::size_t>(b.columns);
     for (std::size_t i = 0; i < b.rows; ++i)
         for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(cli + (3 * i + k) * columns, planar + planar_band_index(b, i, k), columns);
+            std::memcpy(cli + (3 * i + k) * columns, planar_row(planar, b, i, k), columns);
 }
 
-void unpack_cli(const unsigned char* cli, unsigned char* planar, const band& b)
+void unpack_cli(const unsigned char* cli, const planar_band& planar, const band& b)
 {
     const auto columns = static_cast<std::size_t>(b.columns);
     for (std::size_t i = 0; i < b.rows; ++i)
         for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(planar + planar_band_index(b, i, k), cli + (3 * i + k) * columns, columns);
+            std::memcpy(planar_row(planar, b, i, k), cli + (3 * i + k) * columns, columns);
 }
 
 // A BMP line is a line of blue-green-red triplets, so red and blue swap their places.
 // Both kernels walk their source forward, as it lies in memory: the prefetcher keeps
 // ahead of reads that way, while writes can go to any line.
-void pack_bmp(const unsigned char* planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
+void pack_bmp(const planar_band& planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
               bool bottom_up)
 {
     const auto columns = static_cast<std::size_t>(b.columns);
     const auto rows = static_cast<std::size_t>(b.rows);
     for (std::size_t i = 0; i < rows; ++i) {
         unsigned char* line = bmp_lines + (bottom_up ? rows - 1 - i : i) * stride;
-        interleave_line(planar + planar_band_index(b, i, 2), planar + planar_band_index(b, i, 1),
-                        planar + planar_band_index(b, i, 0), line, columns);
+        interleave_line(planar_row(planar, b, i, 2), planar_row(planar, b, i, 1),
+                        planar_row(planar, b, i, 0), line, columns);
         std::memset(line + 3 * columns, 0, stride - 3 * columns);
     }
 }
 
-void unpack_bmp(const unsigned char* bmp_lines, unsigned char* planar, const band& b, std::size_t stride,
+void unpack_bmp(const unsigned char* bmp_lines, const planar_band& planar, const band& b, std::size_t stride,
                 bool bottom_up)
 {
     const auto rows = static_cast<std::size_t>(b.rows);
     for (std::size_t line = 0; line < rows; ++line) {
         const std::size_t i = bottom_up ? rows - 1 - line : line;
-        deinterleave_line(bmp_lines + line * stride, planar + planar_band_index(b, i, 2),
-                          planar + planar_band_index(b, i, 1), planar + planar_band_index(b, i, 0),
+        deinterleave_line(bmp_lines + line * stride, planar_row(planar, b, i, 2),
+                          planar_row(planar, b, i, 1), planar_row(planar, b, i, 0),
                           static_cast<std::size_t>(b.columns));
     }
 }

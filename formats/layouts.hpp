@@ -23,7 +23,18 @@ struct band {
 };
 
 // The planar band, the hub of every conversion, is the band's part of the planar image:
-// its red samples, then its green, then its blue, each row by row from the left.
+// its red, its green and its blue samples, each plane row by row from the left. The
+// three planes have places of their own, so that each can sit where a file's extent
+// reads fastest (see band_memory).
+struct planar_band {
+    unsigned char* plane[3];
+};
+
+// The planar band of `pixels` pixels in one buffer, the planes one after another.
+inline planar_band contiguous_planes(unsigned char* planar, std::uint64_t pixels)
+{
+    return {{planar, planar + pixels, planar + 2 * pixels}};
+}
 
 // Planar image (.rgb): plane k starts at k*P; within it, row r at r*width.
 inline std::uint64_t planar_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
@@ -75,15 +86,15 @@ inline std::uint64_t bmp_index(const image_geometry& g, const bmp_rows& rows, st
 // layout, laid out as in its file: for .cpi the band's pixels; for .cli its rows, each
 // as three lines of b.columns; for BMP its lines of b.columns triplets in the file's
 // order, `stride` bytes apart, the bytes past each line's triplets up to `stride` zero.
-void pack_cpi(const unsigned char* planar, unsigned char* cpi, const band& b);
-void unpack_cpi(const unsigned char* cpi, unsigned char* planar, const band& b);
+void pack_cpi(const planar_band& planar, unsigned char* cpi, const band& b);
+void unpack_cpi(const unsigned char* cpi, const planar_band& planar, const band& b);
 
-void pack_cli(const unsigned char* planar, unsigned char* cli, const band& b);
-void unpack_cli(const unsigned char* cli, unsigned char* planar, const band& b);
+void pack_cli(const planar_band& planar, unsigned char* cli, const band& b);
+void unpack_cli(const unsigned char* cli, const planar_band& planar, const band& b);
 
-void pack_bmp(const unsigned char* planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
+void pack_bmp(const planar_band& planar, unsigned char* bmp_lines, const band& b, std::size_t stride,
               bool bottom_up);
-void unpack_bmp(const unsigned char* bmp_lines, unsigned char* planar, const band& b, std::size_t stride,
+void unpack_bmp(const unsigned char* bmp_lines, const planar_band& planar, const band& b, std::size_t stride,
                 bool bottom_up);
 
 }  // namespace rgbconv

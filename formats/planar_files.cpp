@@ -31,25 +31,25 @@ plane_start plane_start_of(layout kind, const image_geometry& g, std::size_t k)
 
 namespace {
 
-failure read_plane_runs(const image_input& in, const image_geometry& g, const band& b, unsigned char* planar)
+failure read_plane_runs(const image_input& in, const image_geometry& g, const band& b, const planar_band& planar)
 {
     const auto run = static_cast<std::size_t>(b.pixels());
     for (std::size_t k = 0; k < 3; ++k) {
         const plane_start start = plane_start_of(in.kind, g, k);
         const input_file& file = in.files[start.file];
-        if (const int error = read_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar + k * run, run))
+        if (const int error = read_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar.plane[k], run))
             return reading_failure(file, error);
     }
     return {};
 }
 
-failure write_plane_runs(const image_output& out, const image_geometry& g, const band& b, const unsigned char* planar)
+failure write_plane_runs(const image_output& out, const image_geometry& g, const band& b, const planar_band& planar)
 {
     const auto run = static_cast<std::size_t>(b.pixels());
     for (std::size_t k = 0; k < 3; ++k) {
         const plane_start start = plane_start_of(out.kind, g, k);
         const output_file& file = out.files[start.file];
-        if (const int error = write_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar + k * run, run))
+        if (const int error = write_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar.plane[k], run))
             return writing_failure(file, error);
     }
     return {};

@@ -46,12 +46,10 @@ bytes by_formula(const bytes& planar, image_size s, std::size_t layout_bytes, co
     return layout;
 }
 
-using kernel = void (*)(const unsigned char*, unsigned char*, const band&);
-
 struct interleaved_layout {
     const char* title;
-    kernel pack;
-    kernel unpack;
+    void (*pack)(const planar_band&, unsigned char*, const band&);
+    void (*unpack)(const unsigned char*, const planar_band&, const band&);
     std::size_t (*index)(image_size s, std::size_t r, std::size_t c, std::size_t k);
 };
 
@@ -68,20 +66,25 @@ band whole(image_size s)
     return {0, s.height, 0, s.width};
 }
 
+planar_band planes_of(bytes& planar)
+{
+    return contiguous_planes(planar.data(), planar.size() / 3);
+}
+
 TEST_P(kernels, interleaved_layouts_follow_their_formulas)
 {
     const image_size s = GetParam();
-    const bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
+    bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
     for (const interleaved_layout& layout : interleaved_layouts) {
         SCOPED_TRACE(layout.title);
         const bytes expected = by_formula(planar, s, planar.size(), [&](std::size_t r, std::size_t c, std::size_t k) {
             return layout.index(s, r, c, k);
         });
         bytes packed(planar.size());
-        layout.pack(planar.data(), packed.data(), whole(s));
+        layout.pack(planes_of(planar), packed.data(), whole(s));
         EXPECT_EQ(packed, expected);
         bytes unpacked(planar.size());
-        layout.unpack(expected.data(), unpacked.data(), whole(s));
+        layout.unpack(expected.data(), planes_of(unpacked), whole(s));
         EXPECT_EQ(unpacked, planar);
     }
 }
@@ -89,7 +92,7 @@ TEST_P(kernels, interleaved_layouts_follow_their_formulas)
 TEST_P(kernels, bmp_rows_follow_their_formula_padded_unpadded_and_top_down)
 {
     const image_size s = GetParam();
-    const bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
+    bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
     const std::size_t padded = (3 * s.width + 3) / 4 * 4;
     for (const std::size_t stride : {padded, 3 * s.width}) {
         for (const bool bottom_up : {true, false}) {
@@ -100,10 +103,10 @@ TEST_P(kernels, bmp_rows_follow_their_formula_padded_unpadded_and_top_down)
                     return (bottom_up ? s.height - 1 - r : r) * stride + c * 3 + (2 - k);
                 });
             bytes packed(stride * s.height, 0xEE);
-            pack_bmp(planar.data(), packed.data(), whole(s), stride, bottom_up);
+            pack_bmp(planes_of(planar), packed.data(), whole(s), stride, bottom_up);
             EXPECT_EQ(packed, expected);
             bytes unpacked(planar.size());
-            unpack_bmp(expected.data(), unpacked.data(), whole(s), stride, bottom_up);
+            unpack_bmp(expected.data(), planes_of(unpacked), whole(s), stride, bottom_up);
             EXPECT_EQ(unpacked, planar);
         }
     }
