@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console_input.hpp"
+#include "formats/quoting.hpp"
 #include "reasons.hpp"
 
 #ifndef RGBCONV_VERSION
@@ -67,24 +68,27 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& args,
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
             parsed.help = true;
-            return std::nullopt;
         } else if (arg == "--version") {
             parsed.version = true;
-            return std::nullopt;
-        } else if (arg == "-s" || arg == "--size") {
-            if (i + 1 == args.size())
-                return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
-            parsed.size = args[++i];
-        } else if (arg.starts_with("--size=")) {
-            parsed.size = arg.substr(7);
-        } else if (arg.starts_with("-s")) {
-            parsed.size = arg.substr(2);
+        } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
+            if (parsed.size)
+                return "the size is given twice; give -s once";
+            if (arg == "-s" || arg == "--size") {
+                if (i + 1 == args.size())
+                    return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
+                parsed.size = args[++i];
+            } else {
+                parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
+            }
         } else if (arg.starts_with("--")) {
-            return "unknown option '" + arg + "'";
+            return "unknown option " + quoted(arg);
         } else {
-            return "unknown option '" + arg.substr(0, 2) + "'";
+            return "unknown option " + quoted(arg.substr(0, 2));
         }
     }
+    if ((parsed.help || parsed.version) && !parsed.operands.empty())
+        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + quoted(parsed.operands[0]) +
+               " is one too many";
     return std::nullopt;
 }
 
@@ -99,9 +103,9 @@ std::optional<std::string> parse_size(const std::string& text, std::int32_t& wid
     const std::size_t x = text.find('x');
     const std::string_view all(text);
     if (x == std::string::npos || !all_digits(all.substr(0, x)) || !all_digits(all.substr(x + 1)))
-        return "'" + text + "' is not a size: give it as WIDTHxHEIGHT, such as 640x480";
+        return quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
     if (!parse_int32(all.substr(0, x), width) || !parse_int32(all.substr(x + 1), height))
-        return "'" + text + "' is too large: a width or height is at most 2147483647";
+        return quoted(text) + " is too large: a width or height is at most 2147483647";
     return std::nullopt;
 }
 
@@ -171,24 +175,24 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const std::vector<std::string>& files = parsed.operands;
     if (files.size() < 2)
         return usage_error(out, err, files.empty() ? "missing the input and the output file"
-                                                   : "missing the output file after '" + files[0] + "'");
+                                                   : "missing the output file after " + quoted(files[0]));
     if (files.size() > 2)
-        return usage_error(out, err, "one input and one output file are converted; '" + files[2] + "' is one too many");
+        return usage_error(out, err, "one input and one output file are converted; " + quoted(files[2]) + " is one too many");
     std::optional<image_files> ends[2];
     for (std::size_t i = 0; i < 2; ++i)
         if (!(ends[i] = named_layout(files[i])))
-            return usage_error(out, err, files[i] + ": the extension names no layout; use " + known_layouts);
+            return usage_error(out, err, shown_name(files[i]) + ": the extension names no layout; use " + known_layouts);
     const image_files& from = *ends[0];
     const image_files& to = *ends[1];
 
     if (!geometry) {
         if (from.kind != layout::bmp)
-            return usage_error(out, err, files[0] + ": a raw file holds no size; give it with -s WIDTHxHEIGHT");
+            return usage_error(out, err, shown_name(files[0]) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT");
         std::int64_t width = 0, height = 0;
         if (const failure f = read_bmp_size(files[0], width, height))
             return conversion_failed(out, err, failure_text(f));
         if (!(geometry = accept_size(width, height, limits, refused)))
-            return conversion_failed(out, err, files[0] + ": " + refused);
+            return conversion_failed(out, err, shown_name(files[0]) + ": " + refused);
     }
 
     std::vector<std::string> warnings;

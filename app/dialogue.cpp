@@ -7,6 +7,7 @@
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
 #include "formats/image_files.hpp"
+#include "formats/quoting.hpp"
 #include "image_size.hpp"
 #include "reasons.hpp"
 
@@ -58,10 +59,10 @@ bool prompt_word(const console& io, std::string& word)
 }
 
 // A typed word as a reason quotes it, cut short if it is long.
-std::string quoted(const std::string& word)
+std::string quoted_word(const std::string& word)
 {
     constexpr std::size_t shown = 40;
-    return "'" + (word.size() > shown ? word.substr(0, shown) + "..." : word) + "'";
+    return quoted(word.size() > shown ? word.substr(0, shown) + "..." : word);
 }
 
 void explain(const console& io, const std::string& line)
@@ -86,7 +87,7 @@ outcome read_size(const console& io, const conversion_limits& limits, image_geom
             return outcome::input_ended;
         if (!parse_int32(word, value)) {
             drop_line(io.in);
-            return fail(io, size_error_message, quoted(word) + " is not a whole number: " + size_advice);
+            return fail(io, size_error_message, quoted_word(word) + " is not a whole number: " + size_advice);
         }
     }
     std::string reason;
@@ -108,7 +109,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
         const std::string length = base_name.size() > max_word_chars ? "more than " + std::to_string(max_word_chars)
                                                                      : std::to_string(base_name.size());
         return fail(io, name_too_long_message,
-                    quoted(base_name) + " has " + length + " characters; a base name has at most " +
+                    quoted_word(base_name) + " has " + length + " characters; a base name has at most " +
                         std::to_string(max_base_name_chars));
     }
 
@@ -121,7 +122,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
     const failure failed =
         convert_image({row.input, base_name}, {row.output, base_name}, geometry, warnings, limits.band_bytes);
     for (const std::string& warning : warnings)
-        explain(io, printable(warning));
+        explain(io, warning);
     const std::string reason = failure_text(failed);
     switch (failed.where) {
     case stage::none: return outcome::done;
@@ -147,7 +148,7 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const c
         if (!parse_int32(word, choice)) {
             choice = -1;
             drop_line(in);
-            fail(io, undefined_number_message, quoted(word) + " is not a number: choose one from 0 to 8");
+            fail(io, undefined_number_message, quoted_word(word) + " is not a number: choose one from 0 to 8");
             any_failure = true;
         } else if (choice == 0) {
             out << farewell_message;

@@ -78,7 +78,10 @@ class libedit {
 public:
     bool load()
     {
-        handle_ = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+        // Its soname is libedit.so.2 on most systems, libedit.so.0 on some.
+        for (const char* name : {"libedit.so.2", "libedit.so.0"})
+            if (handle_ == nullptr)
+                handle_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
         return handle_ != nullptr && find(el_init, "el_init") && find(el_end, "el_end") && find(el_set, "el_set") && find(el_wset, "el_wset") &&
                find(el_get, "el_get") && find(el_gets, "el_gets") && find(el_line, "el_line") &&
                find(el_insertstr, "el_insertstr") && find(el_deletestr, "el_deletestr") &&

@@ -8,11 +8,8 @@
 
 namespace rgbconv {
 
-// A name as a reason shows it: a NUL byte as \0.
-std::string printable(const std::string& name);
-
 // "pic.cpi: No space left on device; pic.cpi is unchanged", or the reason alone when
-// no file failed.
+// no file failed; the name shown as shown_name() shows it.
 std::string failure_text(const failure& failed);
 
 // Writes "rgbconv: " and the line on `err`, after flushing `out`, so that at a terminal

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "layout_files.hpp"
@@ -130,7 +131,8 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     if (planes != 1)
         return not_readable(file, std::to_string(planes) + " colour planes; a BMP file has 1");
     if (bits != 24)
-        return not_readable(file, std::to_string(bits) + " bits per pixel; only 24-bit BMP files are read");
+        return not_readable(file, std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
+                                      " per pixel; only 24-bit BMP files are read");
     if (compression != 0)
         return not_readable(file, "compressed (" + compression_name(compression) +
                                       "); only uncompressed BMP files are read");
@@ -140,6 +142,8 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     if (pixel_offset > file.size)
         return not_readable(file, "the pixel data at byte " + std::to_string(pixel_offset) +
                                       " lies past the end of the file (" + std::to_string(file.size) + " bytes)");
+    if (height == std::numeric_limits<std::int32_t>::min())
+        return not_readable(file, "a height of -2147483648, which has no positive row count");
     picture.width = width;
     picture.height = height < 0 ? -std::int64_t{height} : height;
     picture.rows = {pixel_offset, 0, height >= 0};

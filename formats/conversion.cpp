@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "layout_files.hpp"
+#include "quoting.hpp"
 
 namespace rgbconv {
 
@@ -181,7 +182,7 @@ void check_input_sizes(const image_input& in, const image_geometry& g, std::vect
     for (const input_file& file : in.files) {
         if (file.size == needed || (file.size > needed && in.kind == layout::bmp))
             continue;
-        warnings.push_back(file.name + " has " + std::to_string(file.size) + " bytes; " +
+        warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
                            (in.kind == layout::bmp ? "its header and " + size_text(g) + " pixels need "
                                                    : size_text(g) + " needs ") +
                            std::to_string(needed) +
@@ -189,54 +190,100 @@ void check_input_sizes(const image_input& in, const image_geometry& g, std::vect
     }
 }
 
-// "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
-// left of its outputs, which is what they were before.
-std::string outputs_left(layout kind, const std::string& base_name)
+// An input cut short while it was read gave zeros for the bytes it lost.
+void warn_of_shrunk_inputs(const image_input& in, std::vector<std::string>& warnings)
 {
-    std::vector<std::string> unchanged, not_created;
-    for (const std::string& name : file_names(kind, base_name)) {
+    for (const input_file& file : in.files) {
         struct stat status {};
-        if (::stat(name.c_str(), &status) == 0) {
-            if (S_ISREG(status.st_mode))
-                unchanged.push_back(name);
-        } else if (errno == ENOENT) {
-            not_created.push_back(name);
-        }
+        if (file.size_from_status && ::fstat(file.fd.get(), &status) == 0 &&
+            static_cast<std::uint64_t>(status.st_size) < file.size)
+            warnings.push_back(shown_name(file.name) + " shrank from " + std::to_string(file.size) + " to " +
+                               std::to_string(status.st_size) + " bytes while it was read; the lost bytes read as zero");
     }
-    const auto listed = [](const std::vector<std::string>& names, const char* one, const char* many) {
+}
+
+// "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
+// left of its outputs, as it knows them.
+std::string outputs_left(std::vector<output_file>& files, const std::string& base_name, layout kind)
+{
+    const std::vector<std::string> names = file_names(kind, base_name);
+    std::vector<std::string> by_fate[6];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        output_fate fate = output_fate::unknown;
+        if (i < files.size()) {
+            files[i].look_at();
+            fate = files[i].fate();
+        } else {
+            output_file untouched(names[i]);
+            untouched.look_at();
+            fate = untouched.fate();
+        }
+        by_fate[static_cast<int>(fate)].push_back(shown_name(names[i]));
+    }
+    const auto listed = [&](output_fate fate, const char* one, const char* many) {
+        const std::vector<std::string>& them = by_fate[static_cast<int>(fate)];
         std::string text;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-        return text + (names.size() == 1 ? one : many);
+        for (std::size_t i = 0; i < them.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == them.size() ? " and " : ", ") + them[i];
+        return them.empty() ? text : text + (them.size() == 1 ? one : many);
     };
     std::string text;
-    if (!unchanged.empty())
-        text = listed(unchanged, " is unchanged", " are unchanged");
-    if (!not_created.empty())
-        text += (text.empty() ? "" : ", ") + listed(not_created, " was not created", " were not created");
+    for (const std::string& part : {listed(output_fate::unchanged, " is unchanged", " are unchanged"),
+                                    listed(output_fate::not_created, " was not created", " were not created"),
+                                    listed(output_fate::replaced, " was replaced", " were replaced"),
+                                    listed(output_fate::created, " was created", " were created")})
+        if (!part.empty())
+            text += (text.empty() ? "" : ", ") + part;
     return text;
 }
 
-failure create_outputs(image_output& out, const std::string& base_name, const image_geometry& g)
+// Two outputs that are one file would each overwrite the other; an output that is a
+// device the input is read from would be overwritten while it is read.
+failure refuse_shared_files(const image_input& in, const image_output& out)
+{
+    for (std::size_t i = 0; i < out.files.size(); ++i) {
+        const struct stat* status = out.files[i].target_status();
+        if (status == nullptr || !(S_ISREG(status->st_mode) || S_ISBLK(status->st_mode)))
+            continue;
+        for (std::size_t j = 0; j < i; ++j)
+            if (const struct stat* other = out.files[j].target_status(); other != nullptr && same_file(*status, *other))
+                return {stage::writing, out.files[i].name(),
+                        "the same file as " + shown_name(out.files[j].name()) + ", another output"};
+        if (!S_ISBLK(status->st_mode))
+            continue;
+        for (const input_file& file : in.files) {
+            struct stat input {};
+            if (::fstat(file.fd.get(), &input) == 0 && same_file(*status, input))
+                return {stage::writing, out.files[i].name(),
+                        "the same device as the input " + shown_name(file.name) + ", which it would overwrite"};
+        }
+    }
+    return {};
+}
+
+failure create_outputs(const image_input& in, image_output& out, const std::string& base_name,
+                       const image_geometry& g)
 {
     for (const std::string& name : file_names(out.kind, base_name)) {
         output_file& file = out.files.emplace_back(name);
         if (const int error = file.create())
             return writing_failure(file, error);
     }
+    if (failure f = refuse_shared_files(in, out))
+        return f;
     return out.kind == layout::bmp ? start_bmp_output(out, g) : failure{};
 }
 
-// Every output complete and closed before the first is renamed: a set of plane files
-// is replaced whole.
+// Every output complete before the first is put in place: a set of plane files is
+// replaced whole, or not at all.
 failure commit_outputs(image_output& out)
 {
     for (output_file& file : out.files)
         if (const int error = file.finish())
             return writing_failure(file, error);
-    for (output_file& file : out.files)
-        if (const int error = file.commit())
-            return writing_failure(file, error);
+    std::size_t failed = 0;
+    if (const int error = commit_outputs(out.files, failed))
+        return writing_failure(out.files[failed], error);
     return {};
 }
 
@@ -255,17 +302,18 @@ failure convert_image(const image_files& from, const image_files& to, const imag
         return f;
     check_input_sizes(in, geometry, warnings);
 
-    failure failed = [&] {
-        image_output out{to.kind, {}};
-        if (failure f = create_outputs(out, to.base_name, geometry))
-            return f;
-        failure moved = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
-                            ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
-                            : move_bands(in, out, geometry, plan, areas);
-        return moved ? moved : commit_outputs(out);
-    }();  // the temporary files are gone here
+    image_output out{to.kind, {}};
+    failure failed = create_outputs(in, out, to.base_name, geometry);
+    if (!failed)
+        failed = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
+                     ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
+                     : move_bands(in, out, geometry, plan, areas);
+    if (!failed) {
+        warn_of_shrunk_inputs(in, warnings);
+        failed = commit_outputs(out);
+    }
     if (failed.where == stage::writing) {
-        const std::string left = outputs_left(to.kind, to.base_name);
+        const std::string left = outputs_left(out.files, to.base_name, to.kind);
         if (!left.empty())
             failed.reason += "; " + left;
     }

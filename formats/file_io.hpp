@@ -1,12 +1,13 @@
 #pragma once
-// The files of a conversion: inputs opened once without blocking and read at any offset,
-// outputs written to a temporary beside their target and put in its place only when
-// complete. Results are 0 or an errno value.
+// The files of a conversion: inputs opened once and read at any offset, outputs
+// (output_files.hpp) written at any offset. Results are 0 or an errno value.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
+
+#include "output_files.hpp"
+#include "unique_fd.hpp"
 
 namespace rgbconv {
 
@@ -16,27 +17,11 @@ inline constexpr int not_a_regular_file = -1;
 // A name that holds a NUL byte, which no file name can.
 inline constexpr int name_holds_nul = -2;
 
-// A file descriptor, closed when it goes.
-class unique_fd {
-public:
-    unique_fd() = default;
-    explicit unique_fd(int fd) : fd_(fd) {}
-    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
-    unique_fd& operator=(unique_fd&& other) noexcept;
-    ~unique_fd();
-    int get() const { return fd_; }
-    int release() { const int fd = fd_; fd_ = -1; return fd; }
-    // Closes now and tells whether closing succeeded: 0 or the errno.
-    int close();
-
-private:
-    int fd_ = -1;
-};
-
 struct input_file {
     std::string name;
     unique_fd fd;
-    std::uint64_t size = 0;  // the bytes it holds when opened
+    std::uint64_t size = 0;          // the bytes it holds when opened
+    bool size_from_status = false;  // told by the system, not counted by reading
 };
 
 // Opens name for reading: 0, the errno, not_a_regular_file or name_holds_nul.
@@ -44,36 +29,6 @@ int open_input(input_file& file, const std::string& name);
 
 // Fills `size` bytes from `offset`; the bytes past the end of the file are zero.
 int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size);
-
-// An output file. Created as a new temporary file in the directory of its target (the
-// file a chain of symbolic links ends at; the links stay), and renamed over it by
-// commit; until then the target is as it was, and on every path that does not commit
-// the temporary is removed. A target that exists and is not a regular file (a device,
-// a FIFO) is written in place, opened without blocking.
-class output_file {
-public:
-    explicit output_file(std::string name) : name_(std::move(name)) {}
-    output_file(output_file&& other) noexcept;
-    output_file& operator=(output_file&&) = delete;
-    ~output_file();
-
-    const std::string& name() const { return name_; }
-    int fd() const { return fd_.get(); }
-
-    int create();
-    // Every byte written: gives the temporary a name beside the target and closes it.
-    int finish();
-    // Renames the finished temporary over the target.
-    int commit();
-
-private:
-    std::string name_;
-    std::string target_;     // name_ with its symbolic links followed
-    std::string temporary_;  // the temporary's name, once it has one
-    unique_fd fd_;
-    bool existed_ = false;
-    bool in_place_ = false;
-};
 
 // The kernel copies between a file's pages and user memory several times slower when
 // the memory's offset within its page is not the file offset's (four times, on one

@@ -19,6 +19,8 @@ failure reading_failure(const input_file& file, int error)
 
 failure writing_failure(const output_file& file, int error)
 {
+    if (error == name_leads_elsewhere)
+        return {stage::writing, file.name(), "the name was pointed at another file while the conversion ran"};
     return {stage::writing, file.name(), std::strerror(error)};
 }
 

@@ -173,7 +173,7 @@ const std::map<std::string, std::string> reasons = {
     {"row_5_green_plane_missing", "rgbconv: lena.g: No such file or directory\n"},
     {"short_input_reads_as_zero", "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero\n"},
     {"long_input_reads_what_is_needed", "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored\n"},
-    {"name_with_a_nul_byte", "rgbconv: a\\0evil.rgb: a file name cannot hold a NUL byte\n"},
+    {"name_with_a_nul_byte", "rgbconv: 'a'$'\\000''evil.rgb': a file name cannot hold a NUL byte\n"},
 };
 
 void PrintTo(const session& s, std::ostream* os)

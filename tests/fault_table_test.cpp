@@ -163,12 +163,8 @@ TEST_P(fault_table, prints_the_rows_message_and_leaves_every_output_as_it_was)
     const std::string& message = is_input_fault(f.what) ? rows[f.row].read_failure : rows[f.row].write_failure;
     EXPECT_EQ(result.out, asked(f.row) + message + menu + bye);
     EXPECT_EQ(result.exit_status, 1);
-    // /proc files tell a size of 0: a raw input that short is warned of first.
-    const std::string warning = f.what == fault::input_read_error && f.row != 8
-                                    ? "rgbconv: " + blocked_input + " has 0 bytes; 64 x 64 needs " +
-                                          (f.row == 5 ? "4096" : "12288") + "; the missing bytes read as zero\n"
-                                    : "";
-    EXPECT_EQ(result.err, warning + "rgbconv: " + reason_line(f) + "\n");
+    // /proc files tell a size of 0, so theirs is read, and the read error comes first.
+    EXPECT_EQ(result.err, "rgbconv: " + reason_line(f) + "\n");
     EXPECT_FALSE(result.timed_out);
 
     EXPECT_EQ(directory_listing(), before) << "no temporary file is left";

@@ -1,0 +1,98 @@
+#pragma once
+// The outputs of a conversion: each written to a temporary in the folder of the file it
+// replaces, and all of them put in place at the end, or none.
+//
+// The file a name leads to is the one the kernel opens, links followed by the kernel
+// and its rules (a link that another user planted in a shared sticky folder is refused
+// there). The temporary goes in that file's folder; when every output is complete, the
+// commit takes a lock on those folders, holds back the signals that end a program from
+// a terminal, checks that each name still leads where it did, and exchanges each
+// temporary with its target, undoing the exchanges done when a later one fails. A
+// replaced file's owner, group, mode, ACL and extended attributes go to its
+// replacement. Other hard links of a replaced file keep its old content.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "unique_fd.hpp"
+
+namespace rgbconv {
+
+// Why an output cannot be put in place, beside the errno values.
+inline constexpr int name_leads_elsewhere = -3;  // its name was pointed at another file meanwhile
+
+// What became of an output, as the conversion knows it.
+enum class output_fate {
+    unknown,           // not looked at: nothing was done to it
+    unchanged,         // it exists and was not touched
+    not_created,       // it did not exist, and still does not
+    replaced,          // the new content is in place
+    created,           // the new content is in place, where there was no file
+    written_in_place,  // a device or FIFO, written as it is
+};
+
+class output_file {
+public:
+    explicit output_file(std::string name) : name_(std::move(name)) {}
+    output_file(output_file&& other) noexcept;
+    output_file& operator=(output_file&&) = delete;
+    // Removes the temporary, and an old content kept for an undo.
+    ~output_file();
+
+    const std::string& name() const { return name_; }
+    // Where the bands go: the temporary, or a device or FIFO itself.
+    int fd() const { return in_place_ ? target_.get() : temporary_.get(); }
+    output_fate fate() const { return fate_; }
+    bool in_place() const { return in_place_; }
+    // The status of the file the name leads to, after create(), when there is one.
+    const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
+
+    // Opens the target through the kernel and makes the temporary beside it: 0 or an
+    // errno. An existing regular file must be writable; a device or FIFO is opened
+    // without blocking and written in place.
+    int create();
+    // Every byte written: gives the temporary the owner, group, mode, ACL and extended
+    // attributes of the file it replaces (the owner where the process may set it).
+    int finish();
+
+    // After a failed create(), what the conversion can say of this output.
+    void look_at();
+
+    friend int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
+
+private:
+    int name_temporary();
+    int put_in_place(bool may_need_undo);
+    void undo();
+    void drop_old();
+
+    enum class placing { none, exchanged, created, moved_aside, renamed_over };
+
+    std::string name_;
+    unique_fd folder_;        // the folder of the target
+    std::string entry_;       // the target's name in folder_
+    unique_fd target_;        // the existing target, as the kernel opened it
+    struct stat target_status_ {};
+    bool target_exists_ = false;
+    bool in_place_ = false;
+    bool made_by_link_ = false;  // the target was made through a link that led nowhere
+    unique_fd temporary_;
+    std::string temporary_name_;  // once the temporary has a name in folder_
+    int signal_slot_ = -1;        // where a named temporary is kept for the signal handler
+    std::string aside_name_;      // the old content, moved aside for an undo
+    placing placed_ = placing::none;
+    output_fate fate_ = output_fate::unknown;
+};
+
+// Puts every finished output in place, all of them or none: 0, or the error and, in
+// `failed`, the index of the file it came from; then every output is as it was, or its
+// fate says otherwise. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it returns.
+int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
+
+// Whether two statuses are of one file: the same inode, or the same block device.
+bool same_file(const struct stat& a, const struct stat& b);
+
+}  // namespace rgbconv
