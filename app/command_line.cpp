@@ -81,13 +81,13 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& args,
                 parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
             }
         } else if (arg.starts_with("--")) {
-            return "unknown option " + quoted(arg);
+            return "unknown option " + always_quoted(arg);
         } else {
-            return "unknown option " + quoted(arg.substr(0, 2));
+            return "unknown option " + always_quoted(arg.substr(0, 2));
         }
     }
     if ((parsed.help || parsed.version) && !parsed.operands.empty())
-        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + quoted(parsed.operands[0]) +
+        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
                " is one too many";
     return std::nullopt;
 }
@@ -103,9 +103,9 @@ std::optional<std::string> parse_size(const std::string& text, std::int32_t& wid
     const std::size_t x = text.find('x');
     const std::string_view all(text);
     if (x == std::string::npos || !all_digits(all.substr(0, x)) || !all_digits(all.substr(x + 1)))
-        return quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
+        return always_quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
     if (!parse_int32(all.substr(0, x), width) || !parse_int32(all.substr(x + 1), height))
-        return quoted(text) + " is too large: a width or height is at most 2147483647";
+        return always_quoted(text) + " is too large: a width or height is at most 2147483647";
     return std::nullopt;
 }
 
@@ -175,9 +175,9 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const std::vector<std::string>& files = parsed.operands;
     if (files.size() < 2)
         return usage_error(out, err, files.empty() ? "missing the input and the output file"
-                                                   : "missing the output file after " + quoted(files[0]));
+                                                   : "missing the output file after " + always_quoted(files[0]));
     if (files.size() > 2)
-        return usage_error(out, err, "one input and one output file are converted; " + quoted(files[2]) + " is one too many");
+        return usage_error(out, err, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
     std::optional<image_files> ends[2];
     for (std::size_t i = 0; i < 2; ++i)
         if (!(ends[i] = named_layout(files[i])))

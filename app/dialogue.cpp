@@ -62,7 +62,7 @@ bool prompt_word(const console& io, std::string& word)
 std::string quoted_word(const std::string& word)
 {
     constexpr std::size_t shown = 40;
-    return quoted(word.size() > shown ? word.substr(0, shown) + "..." : word);
+    return always_quoted(word.size() > shown ? word.substr(0, shown) + "..." : word);
 }
 
 void explain(const console& io, const std::string& line)

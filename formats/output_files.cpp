@@ -72,7 +72,6 @@ void install_signal_handlers()
 
 int keep_for_signals(int folder, const std::string& name)
 {
-    install_signal_handlers();
     for (std::size_t i = 0; i < std::size(signal_slots); ++i) {
         signal_slot& slot = signal_slots[i];
         if (slot.used || name.size() >= sizeof slot.name)
@@ -255,62 +254,78 @@ int output_file::create()
     entry_ = last_part(name_);
 
     // The kernel follows the links, with its rules for shared folders, and checks that
-    // the file may be written.
+    // the file may be written. Another conversion may replace the file between the open
+    // and the look at where it lies: then it is opened again.
+    for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+        const int found = open_target();
+        if (found != retry)
+            return found == 0 && !in_place_ ? make_temporary() : found;
+    }
+    return name_leads_elsewhere;
+}
+
+int output_file::open_target()
+{
     constexpr int opening = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     target_ = unique_fd(::openat(folder_.get(), entry_.c_str(), opening));
     if (target_.get() < 0 && errno == ENOENT) {
         struct stat entry {};
         if (::fstatat(folder_.get(), entry_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             fate_ = output_fate::not_created;  // a new file, in the named folder
-        } else if (S_ISLNK(entry.st_mode)) {
-            // A link to a file that does not exist yet: the kernel makes it, and it
-            // is replaced as any other.
-            target_ = unique_fd(::openat(folder_.get(), entry_.c_str(), opening | O_CREAT, 0666));
-            if (target_.get() < 0)
-                return errno;
-            made_by_link_ = true;
-        } else {
-            return ENOENT;
+            return 0;
         }
+        if (!S_ISLNK(entry.st_mode))
+            return retry;
+        // A link to a file that does not exist yet: the kernel makes it, and it is
+        // replaced as any other.
+        target_ = unique_fd(::openat(folder_.get(), entry_.c_str(), opening | O_CREAT, 0666));
+        if (target_.get() < 0)
+            return errno;
+        made_by_link_ = true;
     } else if (target_.get() < 0) {
         return errno;
     }
 
-    if (target_.get() >= 0) {
-        if (::fstat(target_.get(), &target_status_) != 0)
-            return errno;
-        target_exists_ = true;
-        fate_ = made_by_link_ ? output_fate::not_created : output_fate::unchanged;
-        if (!S_ISREG(target_status_.st_mode)) {
-            in_place_ = true;
-            fate_ = output_fate::written_in_place;
-            return 0;
-        }
-        // Where the name was a link, the temporary goes in the folder of the file it
-        // leads to.
-        struct stat entry {};
-        if (::fstatat(folder_.get(), entry_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !same_file(entry, target_status_)) {
-            std::string path;
-            if (!path_of(target_.get(), path))
-                return name_leads_elsewhere;
-            unique_fd folder = open_folder(folder_part(path));
-            if (folder.get() < 0)
-                return errno;
-            if (::fstatat(folder.get(), last_part(path).c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !same_file(entry, target_status_))
-                return name_leads_elsewhere;
-            folder_ = std::move(folder);
-            entry_ = last_part(path);
-        }
+    if (::fstat(target_.get(), &target_status_) != 0)
+        return errno;
+    target_exists_ = true;
+    if (!S_ISREG(target_status_.st_mode)) {
+        in_place_ = true;
+        fate_ = output_fate::written_in_place;
+        return 0;
     }
+    fate_ = made_by_link_ ? output_fate::not_created : output_fate::unchanged;
+    struct stat named {}, entry {};
+    if (::stat(name_.c_str(), &named) != 0 || !same_file(named, target_status_))
+        return retry;
+    if (::fstatat(folder_.get(), entry_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && same_file(entry, target_status_))
+        return 0;
+    // The name is a link: the temporary goes in the folder of the file it leads to.
+    std::string path;
+    if (!S_ISLNK(entry.st_mode) || !path_of(target_.get(), path))
+        return retry;
+    unique_fd folder = open_folder(folder_part(path));
+    if (folder.get() < 0)
+        return errno;
+    if (::fstatat(folder.get(), last_part(path).c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(entry, target_status_))
+        return retry;
+    folder_ = std::move(folder);
+    entry_ = last_part(path);
+    return 0;
+}
 
+int output_file::make_temporary()
+{
     // A file with no name vanishes with the process however it ends; where the file
     // system cannot make one, a new name made exclusively. A replacement is private
     // until it takes the old file's mode; a new file takes the umask.
     const mode_t mode = target_exists_ && !made_by_link_ ? 0600 : 0666;
     temporary_ = unique_fd(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (temporary_.get() < 0)
+        install_signal_handlers();
     for (int attempt = 0; temporary_.get() < 0 && attempt < max_name_attempts; ++attempt) {
+        const signals_held held;  // until the signal handler knows the name
         const std::string name = temporary_name();
         temporary_ = unique_fd(::openat(folder_.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode));
         if (temporary_.get() >= 0) {

@@ -64,6 +64,9 @@ public:
     friend int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
 
 private:
+    static constexpr int retry = -100;  // the target changed while it was looked at
+    int open_target();
+    int make_temporary();
     int name_temporary();
     int put_in_place(bool may_need_undo);
     void undo();

@@ -100,7 +100,7 @@ std::string shown_name(std::string_view name)
     return shown(name, false);
 }
 
-std::string quoted(std::string_view word)
+std::string always_quoted(std::string_view word)
 {
     return shown(word, true);
 }

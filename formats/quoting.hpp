@@ -14,6 +14,6 @@ namespace rgbconv {
 std::string shown_name(std::string_view name);
 
 // The same, in single quotes always: 'abc', '4,'.
-std::string quoted(std::string_view word);
+std::string always_quoted(std::string_view word);
 
 }  // namespace rgbconv
