@@ -60,6 +60,9 @@ child_result run_through(const std::string& program, std::vector<std::string> be
     return run_program(program, input, options);
 }
 
+// LeakSanitizer cannot work under strace, which the sanitizer build would report.
+const std::string leaks_unchecked = "-EASAN_OPTIONS=detect_leaks=0";
+
 std::vector<std::string> as_nobody()
 {
     return {"--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -137,7 +140,7 @@ TEST_P(interrupted_commit, leaves_every_old_plane_or_every_new_one)
     const std::string inject = "inject=renameat2:" + std::string(f.signal ? "signal=SIGINT" : "error=EACCES") +
                                ":when=" + std::to_string(f.at);
     const child_result result =
-        run_through("/usr/bin/strace", {"-f", "-o", "/dev/null", "-e", "trace=renameat2", "-e", inject},
+        run_through("/usr/bin/strace", {"-f", "-o", "/dev/null", leaks_unchecked, "-e", "trace=renameat2", "-e", inject},
                     {"-s", "5x3", "in.rgb", "x.r"});
     const std::vector<std::optional<bytes>> planes = read_layout(layout::planes, "x");
     if (f.signal) {
@@ -290,7 +293,7 @@ TEST_F(shared_folder, a_named_temporary_is_removed_when_a_signal_ends_the_progra
     write_bytes("big.cpi", old_content);
     const std::vector<std::string> conversion = {"-s", "4096x4096", "big.rgb", "big.cpi"};
     const fs::path log = directory() / "../strace.log";
-    run_through("/usr/bin/strace", {"-o", log.string(), "-e", "trace=openat"}, conversion);
+    run_through("/usr/bin/strace", {"-o", log.string(), leaks_unchecked, "-e", "trace=openat"}, conversion);
     int opens = 0, unnamed = 0;
     std::ifstream lines(log);
     for (std::string line; std::getline(lines, line);)
@@ -306,7 +309,7 @@ TEST_F(shared_folder, a_named_temporary_is_removed_when_a_signal_ends_the_progra
 
     child_options options;
     options.directory = directory();
-    options.arguments = {"-o", "/dev/null", "-e", "trace=openat,pwrite64",
+    options.arguments = {"-o", "/dev/null", leaks_unchecked, "-e", "trace=openat,pwrite64",
                          "-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed),
                          "-e", "inject=pwrite64:delay_enter=20000", RGBCONV_BINARY};
     options.arguments.insert(options.arguments.end(), conversion.begin(), conversion.end());
