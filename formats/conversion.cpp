@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "layout_files.hpp"
 #include "quoting.hpp"
@@ -115,24 +114,19 @@ band_areas make_band_areas(const band_plan& plan)
 
 // The end of the conversion that holds whole planes reads or writes each plane of the
 // band straight from the planar band, so each plane is placed by its file offset there.
-band_memory place_band(const band_areas& areas, std::optional<layout> plane_files, const image_geometry& g,
-                       const band& b)
+band_memory place_band(const band_areas& areas, const layout* plane_files, const image_geometry& g, const band& b)
 {
     band_memory memory{{}, areas.file_area};
     for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint64_t offset =
-            plane_files ? plane_start_of(*plane_files, g, k).offset + plane_file_index(g, b.row, b.column) : 0;
+        const std::uint64_t offset = plane_files ? plane_run_of(*plane_files, g, b, k).offset : 0;
         memory.planar.plane[k] = placed(areas.plane[k], offset);
     }
     return memory;
 }
 
 failure move_band(const image_input& in, const image_output& out, const image_geometry& g, const band& b,
-                  const band_areas& areas)
+                  const band_areas& areas, const layout* plane_files)
 {
-    const std::optional<layout> plane_files = holds_whole_planes(in.kind)    ? std::optional(in.kind)
-                                              : holds_whole_planes(out.kind) ? std::optional(out.kind)
-                                                                             : std::nullopt;
     const band_memory memory = place_band(areas, plane_files, g, b);
     if (failure f = read_band(in, g, b, memory))
         return f;
@@ -144,15 +138,19 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
 {
     if (g.plane_bytes == 0)
         return {};
+    // At most one end holds whole planes here: two that both do copy plane by plane.
+    const layout* plane_files = holds_whole_planes(in.kind)    ? &in.kind
+                                : holds_whole_planes(out.kind) ? &out.kind
+                                                               : nullptr;
     if (plan.rows != 0) {
         for (std::uint64_t row = 0; row < g.height; row += plan.rows)
-            if (failure f = move_band(in, out, g, {row, std::min(plan.rows, g.height - row), 0, g.width}, memory))
+            if (failure f = move_band(in, out, g, {row, std::min(plan.rows, g.height - row), 0, g.width}, memory, plane_files))
                 return f;
         return {};
     }
     for (std::uint64_t row = 0; row < g.height; ++row)
         for (std::uint64_t column = 0; column < g.width; column += plan.columns)
-            if (failure f = move_band(in, out, g, {row, 1, column, std::min(plan.columns, g.width - column)}, memory))
+            if (failure f = move_band(in, out, g, {row, 1, column, std::min(plan.columns, g.width - column)}, memory, plane_files))
                 return f;
     return {};
 }
@@ -204,24 +202,19 @@ void warn_of_shrunk_inputs(const image_input& in, std::vector<std::string>& warn
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
 // left of its outputs, as it knows them.
-std::string outputs_left(std::vector<output_file>& files, const std::string& base_name, layout kind)
+std::string outputs_left(const std::vector<output_file>& files, const std::string& base_name, layout kind)
 {
     const std::vector<std::string> names = file_names(kind, base_name);
-    std::vector<std::string> by_fate[6];
+    std::vector<output_fate> fates;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        output_fate fate = output_fate::unknown;
-        if (i < files.size()) {
-            files[i].look_at();
-            fate = files[i].fate();
-        } else {
-            output_file untouched(names[i]);
-            untouched.look_at();
-            fate = untouched.fate();
-        }
-        by_fate[static_cast<int>(fate)].push_back(shown_name(names[i]));
+        const output_fate fate = i < files.size() ? files[i].fate() : output_fate::unknown;
+        fates.push_back(fate == output_fate::unknown ? fate_of_untouched(names[i]) : fate);
     }
     const auto listed = [&](output_fate fate, const char* one, const char* many) {
-        const std::vector<std::string>& them = by_fate[static_cast<int>(fate)];
+        std::vector<std::string> them;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (fates[i] == fate)
+                them.push_back(shown_name(names[i]));
         std::string text;
         for (std::size_t i = 0; i < them.size(); ++i)
             text += (i == 0 ? "" : i + 1 == them.size() ? " and " : ", ") + them[i];

@@ -41,6 +41,8 @@ struct plane_start {
     std::uint64_t offset;
 };
 plane_start plane_start_of(layout kind, const image_geometry& g, std::size_t k);
+// Where the band's run of plane k lies in those files.
+plane_start plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k);
 
 failure read_rgb(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
 failure write_rgb(const image_output& out, const image_geometry& g, const band& b, band_memory memory);

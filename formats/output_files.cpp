@@ -146,12 +146,17 @@ unique_fd open_folder(const std::string& path)
     return folder;
 }
 
+// The name in /proc by which the process reaches its open file `fd`.
+std::string fd_link(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // The path of an open file as the kernel knows it, its links resolved.
 bool path_of(int fd, std::string& path)
 {
     std::string link(4096, '\0');
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(self.c_str(), link.data(), link.size());
+    const ssize_t length = ::readlink(fd_link(fd).c_str(), link.data(), link.size());
     if (length <= 0 || static_cast<std::size_t>(length) == link.size() || link.front() != '/')
         return false;
     link.resize(static_cast<std::size_t>(length));
@@ -338,15 +343,12 @@ int output_file::make_temporary()
     return temporary_.get() < 0 ? EEXIST : 0;
 }
 
-void output_file::look_at()
+output_fate fate_of_untouched(const std::string& name)
 {
-    if (fate_ != output_fate::unknown)
-        return;
     struct stat status {};
-    if (::stat(name_.c_str(), &status) == 0)
-        fate_ = S_ISREG(status.st_mode) ? output_fate::unchanged : output_fate::unknown;
-    else if (errno == ENOENT)
-        fate_ = output_fate::not_created;
+    if (::stat(name.c_str(), &status) == 0)
+        return S_ISREG(status.st_mode) ? output_fate::unchanged : output_fate::unknown;
+    return errno == ENOENT ? output_fate::not_created : output_fate::unknown;
 }
 
 int output_file::finish()
@@ -374,7 +376,7 @@ int output_file::name_temporary()
     if (in_place_)
         return target_.close();
     if (temporary_name_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(temporary_.get());
+        const std::string self = fd_link(temporary_.get());
         for (int attempt = 0; temporary_name_.empty() && attempt < max_name_attempts; ++attempt) {
             const std::string name = temporary_name();
             if (::linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
@@ -401,9 +403,7 @@ int output_file::put_in_place(bool may_need_undo)
     if (!entry_exists && errno != ENOENT)
         return errno;
     const bool name_exists = ::stat(name_.c_str(), &named) == 0;
-    if (entry_exists && (!S_ISREG(entry.st_mode) || !name_exists || !same_file(entry, named)))
-        return name_leads_elsewhere;
-    if (!entry_exists && name_exists)
+    if (entry_exists != name_exists || (entry_exists && (!S_ISREG(entry.st_mode) || !same_file(entry, named))))
         return name_leads_elsewhere;
 
     const char* temporary = temporary_name_.c_str();
@@ -532,10 +532,12 @@ int commit_outputs(std::vector<output_file>& files, std::size_t& failed)
             failed = i;
             return error;
         }
+    std::size_t last_placed = 0;  // after it, no failure can call for an undo
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!files[i].in_place_)
+            last_placed = i;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const bool later_ones = std::any_of(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, files.end(),
-                                            [](const output_file& f) { return !f.in_place_; });
-        if (const int error = files[i].put_in_place(later_ones)) {
+        if (const int error = files[i].put_in_place(i < last_placed)) {
             failed = i;
             for (std::size_t j = i; j-- > 0;)
                 files[j].undo();

@@ -58,9 +58,6 @@ public:
     // attributes of the file it replaces (the owner where the process may set it).
     int finish();
 
-    // After a failed create(), what the conversion can say of this output.
-    void look_at();
-
     friend int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
 
 private:
@@ -94,6 +91,11 @@ private:
 // `failed`, the index of the file it came from; then every output is as it was, or its
 // fate says otherwise. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it returns.
 int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
+
+// What can be said of an output the conversion did nothing to (one it never reached, or
+// whose target could not be opened): unchanged when it is a regular file, not created
+// when there is none, else unknown.
+output_fate fate_of_untouched(const std::string& name);
 
 // Whether two statuses are of one file: the same inode, or the same block device.
 bool same_file(const struct stat& a, const struct stat& b);

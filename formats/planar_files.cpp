@@ -31,15 +31,21 @@ plane_start plane_start_of(layout kind, const image_geometry& g, std::size_t k)
     return {0, planar_index(g, 0, 0, k)};
 }
 
+plane_start plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k)
+{
+    const plane_start start = plane_start_of(kind, g, k);
+    return {start.file, start.offset + plane_file_index(g, b.row, b.column)};
+}
+
 namespace {
 
 failure read_plane_runs(const image_input& in, const image_geometry& g, const band& b, const planar_band& planar)
 {
     const auto run = static_cast<std::size_t>(b.pixels());
     for (std::size_t k = 0; k < 3; ++k) {
-        const plane_start start = plane_start_of(in.kind, g, k);
-        const input_file& file = in.files[start.file];
-        if (const int error = read_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar.plane[k], run))
+        const plane_start at = plane_run_of(in.kind, g, b, k);
+        const input_file& file = in.files[at.file];
+        if (const int error = read_extent(file, at.offset, planar.plane[k], run))
             return reading_failure(file, error);
     }
     return {};
@@ -49,9 +55,9 @@ failure write_plane_runs(const image_output& out, const image_geometry& g, const
 {
     const auto run = static_cast<std::size_t>(b.pixels());
     for (std::size_t k = 0; k < 3; ++k) {
-        const plane_start start = plane_start_of(out.kind, g, k);
-        const output_file& file = out.files[start.file];
-        if (const int error = write_extent(file, start.offset + plane_file_index(g, b.row, b.column), planar.plane[k], run))
+        const plane_start at = plane_run_of(out.kind, g, b, k);
+        const output_file& file = out.files[at.file];
+        if (const int error = write_extent(file, at.offset, planar.plane[k], run))
             return writing_failure(file, error);
     }
     return {};

@@ -92,23 +92,17 @@ protected:
 
 TEST_F(shared_folder, a_link_another_user_planted_in_a_sticky_folder_is_refused)
 {
-    if (!protected_symlinks() || !have("/usr/bin/setpriv"))
-        GTEST_SKIP() << "needs fs.protected_symlinks = 1 and setpriv";
+    if (!protected_symlinks())
+        GTEST_SKIP() << "needs fs.protected_symlinks = 1";
     fs::create_directory("secret");
     fs::permissions("secret", fs::perms::owner_all);
     write_bytes("secret/p.cpi", old_content);
     fs::create_directory("S");
     ASSERT_EQ(::chmod("S", 01777), 0);
-    // nobody plants the link; root converts to it, as `cp` would be refused.
-    const child_result planted =
-        run_program("/usr/bin/setpriv", "", [&] {
-            child_options o;
-            o.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/ln", "-s",
-                           (directory() / "secret/p.cpi").string(), "S/out.cpi"};
-            o.directory = directory();
-            return o;
-        }());
-    ASSERT_EQ(planted.exit_status, 0) << planted.err;
+    // A link of nobody's; root converts to it, as `cp` would be refused. The kernel
+    // goes by the link's owner, so root may make it and give it away.
+    ASSERT_EQ(::symlink((directory() / "secret/p.cpi").c_str(), "S/out.cpi"), 0);
+    ASSERT_EQ(::lchown("S/out.cpi", nobody, nobody), 0);
     const child_result result = run({"-s", "5x3", "in.rgb", "S/out.cpi"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "rgbconv: S/out.cpi: Permission denied\n");
@@ -219,12 +213,7 @@ TEST_F(shared_folder, a_read_only_target_is_refused_as_cp_refuses_it)
     write_bytes("ro.cpi", old_content);
     ASSERT_EQ(::chown("ro.cpi", nobody, nobody), 0);
     ASSERT_EQ(::chmod("ro.cpi", 0444), 0);
-    child_options options;
-    options.directory = directory();
-    options.arguments = as_nobody();
-    for (const char* argument : {RGBCONV_BINARY, "-s", "5x3", "in.rgb", "ro.cpi"})
-        options.arguments.push_back(argument);
-    const child_result result = run_program("/usr/bin/setpriv", "", options);
+    const child_result result = run_through("/usr/bin/setpriv", as_nobody(), {"-s", "5x3", "in.rgb", "ro.cpi"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "rgbconv: ro.cpi: Permission denied; ro.cpi is unchanged\n");
     EXPECT_EQ(read_bytes("ro.cpi"), old_content);
