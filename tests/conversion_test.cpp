@@ -243,7 +243,7 @@ TEST_P(bmp_files, are_read_as_their_headers_describe_them_or_refused_with_the_re
 
 std::vector<bmp_file_fields> bmp_variants()
 {
-    std::vector<bmp_file_fields> variants(17);
+    std::vector<bmp_file_fields> variants(19);
     variants[0].title = "information_header_of_40_bytes";
     variants[1].title = "of_52_bytes", variants[1].info_size = 52;
     variants[2].title = "of_56_bytes", variants[2].info_size = 56;
@@ -272,6 +272,10 @@ std::vector<bmp_file_fields> bmp_variants()
     variants[15].reason = "too short for a BMP file (20 bytes)";
     variants[16].title = "two_planes", variants[16].planes = 2;
     variants[16].reason = "2 colour planes; a BMP file has 1";
+    variants[17].title = "one_bit", variants[17].bits = 1;
+    variants[17].reason = "1 bit per pixel; only 24-bit BMP files are read";
+    variants[18].title = "height_of_the_lowest_32_bit_number", variants[18].height = INT32_MIN;
+    variants[18].reason = "a height of -2147483648, which has no positive row count";
     return variants;
 }
 
