@@ -1,8 +1,12 @@
 #include "command_line.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <span>
 
 #include "console_input.hpp"
+#include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
 #include "reasons.hpp"
 
@@ -51,6 +55,7 @@ constexpr const char* known_layouts = ".rgb, .r .g .b, .cpi, .cli or .bmp";
 struct request {
     bool help = false;
     bool version = false;
+    bool guess = false;
     std::optional<std::string> size;  // as given
     std::vector<std::string> operands;
 };
@@ -70,6 +75,8 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& args,
             parsed.help = true;
         } else if (arg == "--version") {
             parsed.version = true;
+        } else if (arg == "--guess") {
+            parsed.guess = true;
         } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
             if (parsed.size)
                 return "the size is given twice; give -s once";
@@ -89,6 +96,14 @@ std::optional<std::string> parse_arguments(const std::vector<std::string>& args,
     if ((parsed.help || parsed.version) && !parsed.operands.empty())
         return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
                " is one too many";
+    if (parsed.guess && !parsed.help && !parsed.version) {
+        if (parsed.size)
+            return "--guess finds the size; give no -s with it";
+        if (parsed.operands.empty())
+            return "--guess needs a file, such as --guess photo.rgb";
+        if (parsed.operands.size() > 1)
+            return "--guess takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
+    }
     return std::nullopt;
 }
 
@@ -148,6 +163,135 @@ int print(std::ostream& out, std::ostream& err, const char* text)
     return exit_failure;
 }
 
+constexpr layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
+
+// How --guess names a layout.
+const char* guess_word(layout kind)
+{
+    switch (kind) {
+    case layout::rgb: return "rgb";
+    case layout::planes: return "planes";
+    case layout::cpi: return "cpi";
+    case layout::cli: return "cli";
+    case layout::bmp: return "bmp";
+    }
+    return "";
+}
+
+std::string size_of(const size_candidate& c)
+{
+    return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+// The lines --guess prints: the likeliest candidates, each with how it compares.
+std::string guess_lines(const size_guess& guess)
+{
+    constexpr std::size_t shown = 5;
+    const size_candidate& best = guess.candidates.front();
+    std::string text;
+    for (std::size_t i = 0; i < std::min(shown, guess.candidates.size()); ++i) {
+        const size_candidate& c = guess.candidates[i];
+        std::string note;
+        if (guess.verdict == guess_verdict::cannot_tell)
+            note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line"
+                          : "fits";
+        else if (i == 0)
+            note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
+        else if (!c.shows_rows)
+            note = "shows no rows";
+        else if (is_rows_side_by_side(c, best))
+            note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+        else {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
+            note = std::string(ratio) + " times as rough";
+        }
+        text += size_of(c) + " " + guess_word(c.kind) + "  " + note + "\n";
+    }
+    return text;
+}
+
+// Why no size fits a raw file whose guess has no candidate but lines, or none at all.
+std::optional<std::string> nothing_fits(const input_guess& found, bool plane_files)
+{
+    const std::uint64_t bytes = found.file_bytes;
+    if (bytes == 0)
+        return std::string("the file is empty: no size fits");
+    if (!plane_files && bytes % 3 != 0)
+        return std::to_string(bytes) + " bytes, not a multiple of 3: no size fits";
+    if (only_lines_fit(found.guess)) {
+        const std::string pixels = std::to_string(plane_files ? bytes : bytes / 3);
+        return std::to_string(bytes) + " bytes are " + pixels + " pixels, a prime number: no size fits but a line of " +
+               pixels + " pixels";
+    }
+    return std::nullopt;
+}
+
+int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
+{
+    const std::optional<image_files> named = named_layout(name);
+    if (named && named->kind == layout::bmp) {
+        std::int64_t width = 0, height = 0;
+        if (const failure f = read_bmp_size(name, width, height))
+            return conversion_failed(out, err, failure_text(f));
+        const std::string line = std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n";
+        return print(out, err, line.c_str());
+    }
+    const bool plane_files = named && named->kind == layout::planes;
+    const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
+                                                       : std::vector<std::string>{name};
+    const layout one_kind[] = {named ? named->kind : layout::rgb};
+    const std::span<const layout> kinds = named ? std::span<const layout>(one_kind) : std::span<const layout>(raw_layouts);
+    const input_guess found = guess_input(names, kinds);
+    if (found.failed)
+        return conversion_failed(out, err, failure_text(found.failed));
+    if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
+        return conversion_failed(out, err, shown_name(names.front()) + ": " + *reason);
+    if (named && !plane_files) {
+        const input_guess any = guess_input(names, raw_layouts);
+        const size_candidate& best = any.guess.candidates.front();
+        if (!any.failed && any.guess.verdict == guess_verdict::clear && best.kind != named->kind)
+            explain(out, err, shown_name(name) + " looks " + layout_words(best.kind) + ": rename it " +
+                                  shown_name(file_names(best.kind, named->base_name).front()));
+    }
+    return print(out, err, guess_lines(found.guess).c_str());
+}
+
+// The size of a raw input from its bytes, for -s auto: the guess when it leads clearly.
+int guess_the_size(std::ostream& out, std::ostream& err, const image_files& from, const conversion_limits& limits,
+                   std::optional<image_geometry>& geometry)
+{
+    const std::vector<std::string> names = file_names(from.kind, from.base_name);
+    const layout kinds[] = {from.kind};
+    const input_guess found = guess_input(names, kinds);
+    if (found.failed)
+        return conversion_failed(out, err, failure_text(found.failed));
+    const std::string name = shown_name(names.front());
+    if (const std::optional<std::string> reason = nothing_fits(found, from.kind == layout::planes))
+        return conversion_failed(out, err, name + ": " + *reason);
+    if (found.guess.verdict != guess_verdict::clear)
+        return conversion_failed(out, err,
+                                 name + (found.guess.verdict == guess_verdict::close ? ": no size leads clearly"
+                                                                                     : ": its bytes cannot tell the size") +
+                                     "; sizes that fit: " + sizes_text(found.guess) + "; give one with -s");
+    const size_candidate& best = found.guess.candidates.front();
+    std::string refused;
+    if (!(geometry = accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits, refused)))
+        return conversion_failed(out, err, name + ": " + refused);
+    return exit_success;
+}
+
+// "; try -s 640x480": the likeliest size of a raw input given without one, where it
+// can be read.
+std::string size_hint(const image_files& from)
+{
+    const layout kinds[] = {from.kind};
+    const input_guess found = guess_input(file_names(from.kind, from.base_name), kinds);
+    if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
+        return {};
+    return " (try -s " + size_of(found.guess.candidates.front()) + ")";
+}
+
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -160,11 +304,14 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         return print(out, err, help_text);
     if (parsed.version)
         return print(out, err, "rgbconv " RGBCONV_VERSION "\n");
+    if (parsed.guess)
+        return run_guess(out, err, parsed.operands.front());
 
     // A size as given, checked before the files, so that "-s 640 480" is told about its size.
     std::optional<image_geometry> geometry;
     std::string refused;
-    if (parsed.size) {
+    const bool auto_size = parsed.size == "auto";
+    if (parsed.size && !auto_size) {
         std::int32_t width = 0, height = 0;
         if (const std::optional<std::string> reason = parse_size(*parsed.size, width, height))
             return usage_error(out, err, *reason);
@@ -185,9 +332,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const image_files& from = *ends[0];
     const image_files& to = *ends[1];
 
+    if (auto_size && from.kind != layout::bmp)
+        if (const int status = guess_the_size(out, err, from, limits, geometry); status != exit_success)
+            return status;
     if (!geometry) {
         if (from.kind != layout::bmp)
-            return usage_error(out, err, shown_name(files[0]) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT");
+            return usage_error(out, err, shown_name(files[0]) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" +
+                                             size_hint(from));
         std::int64_t width = 0, height = 0;
         if (const failure f = read_bmp_size(files[0], width, height))
             return conversion_failed(out, err, failure_text(f));
@@ -196,7 +347,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     std::vector<std::string> warnings;
-    const failure failed = convert_image(from, to, *geometry, warnings, limits.band_bytes);
+    const failure failed = convert_image(from, to, *geometry, warnings, limits.band_bytes, wrong_length::refused);
     for (const std::string& warning : warnings)
         explain(out, err, warning);
     return failed ? conversion_failed(out, err, failure_text(failed)) : exit_success;

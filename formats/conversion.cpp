@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "input_guess.hpp"
 #include "layout_files.hpp"
 #include "quoting.hpp"
 
@@ -170,22 +171,101 @@ std::string size_text(const image_geometry& g)
     return std::to_string(g.width) + " x " + std::to_string(g.height);
 }
 
-// An input that does not hold exactly the bytes the typed size needs is most often a
-// wrong size typed; a BMP file may carry more after its pixels.
-void check_input_sizes(const image_input& in, const image_geometry& g, std::vector<std::string>& warnings)
+std::string size_text(std::uint64_t width, std::uint64_t height)
 {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Where a raw input's length is what some other kind of picture of the typed size
+// would have, that picture is named.
+std::string length_hint(std::uint64_t bytes, const image_geometry& g)
+{
+    if (bytes == 4 * g.plane_bytes && bytes != 0)
+        return "; 4 bytes a pixel: RGBA?";
+    if (bytes == 6 * g.plane_bytes && bytes != 0)
+        return "; 6 bytes a pixel: 16-bit samples?";
+    return {};
+}
+
+std::string fitting_sizes_text(const image_input& in)
+{
+    const input_file& first = in.files.front();
+    for (const input_file& file : in.files)
+        if (file.size != first.size)
+            return {};
+    if (first.size == 0)
+        return "; no size fits an empty file";
+    if (in.kind != layout::planes && first.size % 3 != 0)
+        return "; no size fits: the length is not a multiple of 3";
+    const layout kinds[] = {in.kind};
+    const size_guess guess = guess_files(in.files, kinds);
+    return guess.error || guess.candidates.empty() ? std::string() : "; sizes that fit: " + sizes_text(guess);
+}
+
+// The size typed fits, but another that fits too, its swap or the same in another raw
+// layout, looks far likelier from the bytes.
+void warn_of_likelier_size(const image_input& in, const std::string& base_name, const image_geometry& g,
+                           std::vector<std::string>& warnings)
+{
+    std::vector<size_candidate> sizes;
+    for (const layout kind : {layout::rgb, layout::cpi, layout::cli, layout::planes})
+        if ((kind == layout::planes) == (in.kind == layout::planes)) {
+            sizes.push_back({g.width, g.height, kind});
+            if (g.width != g.height)
+                sizes.push_back({g.height, g.width, kind});
+        }
+    std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == in.kind; });
+    const byte_reader read = [&](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        return read_extent(in.files[file], offset, to, size);
+    };
+    const size_guess guess = compare_sizes(std::move(sizes), read);
+    if (guess.error || guess.verdict != guess_verdict::clear)
+        return;
+    const size_candidate& best = guess.candidates.front();
+    const bool same_size = best.width == g.width && best.height == g.height;
+    if (same_size && best.kind == in.kind)
+        return;
+    const std::string name = shown_name(in.files.front().name);
+    const std::string rename =
+        best.kind == in.kind ? "" : std::string(" ") + layout_words(best.kind) + ": rename it " +
+                                        shown_name(file_names(best.kind, base_name).front());
+    if (same_size)
+        warnings.push_back(name + " looks" + rename);
+    else
+        warnings.push_back(name + ": " + size_text(g.width, g.height) + " fits, but " +
+                           size_text(best.width, best.height) + " looks far likelier" +
+                           (rename.empty() ? "" : "," + rename));
+}
+
+// An input that does not hold exactly the bytes the typed size needs is most often a
+// wrong size typed; a BMP file may carry more after its pixels. A raw input's bytes
+// tell which sizes fit, and which of them are likely.
+failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
+                          wrong_length lengths, std::vector<std::string>& warnings)
+{
+    const bool bmp = in.kind == layout::bmp;
     const std::uint64_t needed = in.kind == layout::planes ? g.plane_bytes
-                                 : in.kind == layout::bmp  ? in.bmp.offset + in.bmp.stride * g.height
+                                 : bmp                     ? in.bmp.offset + in.bmp.stride * g.height
                                                            : g.image_bytes;
+    bool all_fit = true;
     for (const input_file& file : in.files) {
-        if (file.size == needed || (file.size > needed && in.kind == layout::bmp))
+        if (file.size == needed || (file.size > needed && bmp))
             continue;
+        all_fit = false;
+        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + fitting_sizes_text(in);
+        if (lengths == wrong_length::refused && !bmp)
+            return {stage::reading, file.name,
+                    std::to_string(file.size) + " bytes, but " + size_text(g.width, g.height) + " needs " +
+                        std::to_string(needed) + fitting};
         warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
-                           (in.kind == layout::bmp ? "its header and " + size_text(g) + " pixels need "
-                                                   : size_text(g) + " needs ") +
+                           (bmp ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
                            std::to_string(needed) +
-                           (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored"));
+                           (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored") +
+                           fitting);
     }
+    if (all_fit && !bmp && g.plane_bytes != 0)
+        warn_of_likelier_size(in, base_name, g, warnings);
+    return {};
 }
 
 // An input cut short while it was read gave zeros for the bytes it lost.
@@ -283,7 +363,7 @@ failure commit_outputs(image_output& out)
 }  // namespace
 
 failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
-                      std::vector<std::string>& warnings, std::size_t band_bytes)
+                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
     const band_plan plan = plan_bands(geometry, band_bytes);
     const band_areas areas = make_band_areas(plan);
@@ -293,7 +373,8 @@ failure convert_image(const image_files& from, const image_files& to, const imag
     image_input in{from.kind, {}, {}};
     if (failure f = open_inputs(in, from.base_name, geometry))
         return f;
-    check_input_sizes(in, geometry, warnings);
+    if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))
+        return f;
 
     image_output out{to.kind, {}};
     failure failed = create_outputs(in, out, to.base_name, geometry);

@@ -52,15 +52,23 @@ struct image_files {
     std::string base_name;
 };
 
+// What a conversion does with a raw input whose length is not what the size needs:
+// warns and reads the missing bytes as zero, or refuses.
+enum class wrong_length { warned, refused };
+
 // Converts the image in `from` to `to`, band by band. Every input is opened once, for
 // reading without blocking, and must be a regular file or a block device; the bytes a
 // short input does not hold read as zero, and bytes past those needed are ignored,
-// each with a line in `warnings` ("pic.rgb has 5 bytes; 2 x 2 needs 12; ..."). A BMP
+// each with a line in `warnings` ("pic.rgb has 5 bytes; 2 x 2 needs 12; ...; sizes
+// that fit: ..."), unless `lengths` refuses them. A raw input of the right length whose
+// bytes say clearly that its size is the swap of the one given, or its layout another,
+// gets a warning too. A BMP
 // input must be what its header describes, of the typed size. Every output is replaced
 // only once all of them are complete: on any failure every output is as it was, which
 // the reason of a failed write says. The band is allocated before any file is opened.
 failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
-                      std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes);
+                      std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
+                      wrong_length lengths = wrong_length::warned);
 
 // The width and height in the headers of the BMP file `name`, when it is one that
 // convert_image reads; otherwise a reading failure with the reason.

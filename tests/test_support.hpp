@@ -27,6 +27,11 @@ bytes counting(std::size_t count, unsigned first = 1);
 // a swapped channel, a flipped row or a shifted column changes the result.
 bytes test_picture(int width, int height);
 
+// A planar picture with what a photograph has for a size guess: smooth shapes of a
+// few pixels and larger, colours that change together, and a little noise. The same
+// for the same seed.
+bytes smooth_picture(int width, int height, unsigned seed = 1);
+
 // Each test runs in a fresh, empty working directory of its own, removed afterwards.
 class in_scratch_directory : public ::testing::Test {
 protected:

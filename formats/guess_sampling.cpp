@@ -1,0 +1,172 @@
+#include "guess_sampling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "layouts.hpp"
+
+namespace rgbconv {
+
+std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
+{
+    switch (kind) {
+    case layout::rgb: return planar_index(g, r, c, k);
+    case layout::planes: return plane_file_index(g, r, c);
+    case layout::cpi: return cpi_index(g, r, c, k);
+    case layout::cli: return cli_index(g, r, c, k);
+    case layout::bmp: break;
+    }
+    return 0;
+}
+
+int extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)
+{
+    constexpr std::uint64_t cheap_gap = 512;
+    std::vector<std::size_t> order(extents.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return extents[a].file != extents[b].file ? extents[a].file < extents[b].file
+                                                  : extents[a].begin < extents[b].begin;
+    });
+    merged_.clear();
+    std::vector<std::size_t> merged_of(extents.size());
+    for (const std::size_t i : order) {
+        const extent& e = extents[i];
+        if (merged_.empty() || merged_.back().file != e.file || e.begin > merged_.back().end + cheap_gap)
+            merged_.push_back(e);
+        else
+            merged_.back().end = std::max(merged_.back().end, e.end);
+        merged_of[i] = merged_.size() - 1;
+    }
+    std::vector<std::size_t> start(merged_.size());
+    std::size_t bytes = 0;
+    for (std::size_t m = 0; m < merged_.size(); ++m) {
+        start[m] = bytes;
+        bytes += merged_[m].end - merged_[m].begin;
+    }
+    buffer_.resize(bytes);
+    for (std::size_t m = 0; m < merged_.size(); ++m)
+        if (const int error = read_(merged_[m].file, merged_[m].begin, buffer_.data() + start[m],
+                                    merged_[m].end - merged_[m].begin))
+            return error;
+    bytes_read_ += bytes;
+    for (std::size_t i = 0; i < extents.size(); ++i)
+        at[i] = buffer_.data() + start[merged_of[i]] + (extents[i].begin - merged_[merged_of[i]].begin);
+    return 0;
+}
+
+namespace {
+
+// Only a pixel with samples above left and above right counts, so a picture narrower
+// than 3 pixels has none.
+int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+{
+    const std::uint64_t width = at.g.width;
+    const std::uint64_t height = at.g.height;
+    if (width < 3 || height < 2)
+        return 0;
+    // About sqrt(target) / 2 rows, each a run of twice as many columns: a read or two for
+    // each channel of a row.
+    constexpr std::uint64_t shortest_run = 16;
+    const std::uint64_t rows_wanted =
+        std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
+    const std::uint64_t columns = std::min(width - 2, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
+    const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
+    for (std::uint64_t j = 0; j < rows; ++j) {
+        const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
+        // Runs start at columns scattered by the golden ratio, so that no column is favoured.
+        const double scatter = std::fmod(0.6180339887 * static_cast<double>(j), 1.0);
+        const std::uint64_t first =
+            1 + static_cast<std::uint64_t>(scatter * static_cast<double>(width - 2 - columns + 1));
+        const std::uint64_t last = std::min(first + columns - 1, width - 2);
+        extent extents[6];
+        for (std::size_t k = 0; k < 3; ++k) {
+            extents[2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, last + 1, k) + 1};
+            extents[2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, last, k) + 1};
+        }
+        const unsigned char* bytes[6];
+        if (const int error = reader.fetch(extents, bytes))
+            return error;
+        bool copied = true;
+        bool flat = true;
+        for (std::uint64_t c = first; c <= last; ++c) {
+            double change[3];
+            double dip = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint64_t step = at.offset(r, first, k) - at.offset(r, first - 1, k);
+                const std::uint64_t i = (c - first + 1) * step;
+                const unsigned char* above = bytes[2 * k];
+                const int x = bytes[2 * k + 1][i];
+                const int up = above[i];
+                const double shifted = 0.5 * (std::abs(x - above[i - step]) + std::abs(x - above[i + step]));
+                sums.above += std::abs(x - up);
+                sums.shifted += shifted;
+                sums.left += std::abs(x - bytes[2 * k + 1][i - step]);
+                dip += std::abs(x - up) - shifted;
+                change[k] = x - up;
+                copied = copied && x == up;
+                flat = flat && x == bytes[2 * k + 1][i - step];
+            }
+            sums.dip += dip;
+            sums.dip_squares += dip * dip;
+            for (std::size_t k = 0; k < 3; ++k) {
+                sums.change_products[k] += change[k] * change[(k + 1) % 3];
+                sums.change_squares[k] += change[k] * change[k];
+            }
+            ++sums.pixels;
+        }
+        ++sums.runs;
+        sums.copied_runs += copied && !flat;
+    }
+    return 0;
+}
+
+// The same for a picture of one row or one column, whose only neighbours are those
+// along its line; `left` then sums them.
+int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+{
+    const bool one_row = at.g.height == 1;
+    const std::uint64_t length = one_row ? at.g.width : at.g.height;
+    const auto offset = [&](std::uint64_t i, std::size_t k) { return one_row ? at.offset(0, i, k) : at.offset(i, 0, k); };
+    sums.one_line = true;
+    if (length < 2)
+        return 0;
+    const std::uint64_t runs = length - 1 <= target ? 1 : 16;
+    const std::uint64_t run = runs == 1 ? length - 1 : target / runs;
+    for (std::uint64_t j = 0; j < runs; ++j) {
+        const std::uint64_t first = 1 + j * (length - run) / runs;
+        const std::uint64_t last = first + run - 1;
+        extent extents[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            extents[k] = {at.file(k), offset(first - 1, k), offset(last, k) + 1};
+        const unsigned char* bytes[3];
+        if (const int error = reader.fetch(extents, bytes))
+            return error;
+        for (std::uint64_t i = first; i <= last; ++i) {
+            double change[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint64_t step = offset(first, k) - offset(first - 1, k);
+                const std::uint64_t at_i = (i - first + 1) * step;
+                change[k] = bytes[k][at_i] - bytes[k][at_i - step];
+                sums.left += std::abs(change[k]);
+            }
+            for (std::size_t k = 0; k < 3; ++k) {
+                sums.change_products[k] += change[k] * change[(k + 1) % 3];
+                sums.change_squares[k] += change[k] * change[k];
+            }
+            ++sums.pixels;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+{
+    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums) : sum_rows(at, target, reader, sums);
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,71 @@
+#pragma once
+// The neighbours of a sample of pixels of one candidate size and layout, read from the
+// input for the size guess (size_guess.hpp): how unlike each sample is to the one above,
+// the ones above left and right and the one on its left, and how the channels change
+// together from one row to the next.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geometry.hpp"
+#include "image_files.hpp"
+#include "size_guess.hpp"
+
+namespace rgbconv {
+
+// Where sample k of pixel (r, c) lies in one candidate.
+struct candidate_layout {
+    image_geometry g;
+    layout kind;
+
+    std::size_t file(std::size_t k) const { return kind == layout::planes ? k : 0; }
+    std::uint64_t offset(std::uint64_t r, std::uint64_t c, std::size_t k) const;
+};
+
+// What the sampled pixels say of a candidate, summed over their samples.
+struct neighbour_sums {
+    double above = 0;     // |x - the sample above|
+    double shifted = 0;   // |x - the samples above left and above right|, their mean
+    double left = 0;      // |x - the sample on the left|
+    double dip = 0;       // above - shifted, for each pixel's three samples
+    double dip_squares = 0;
+    double change_products[3] = {};  // the channels' changes from the row above, multiplied in pairs
+    double change_squares[3] = {};
+    std::uint64_t pixels = 0;
+    std::uint64_t runs = 0;
+    std::uint64_t copied_runs = 0;  // equal to the run above, though not flat
+    bool one_line = false;  // of a picture one pixel tall or wide: only `left` and the changes
+};
+
+// The bytes of a few extents of the input, read with as few reads as is cheap: extents
+// close together in one file are read as one.
+struct extent {
+    std::size_t file;
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+class extent_reader {
+public:
+    explicit extent_reader(const byte_reader& read) : read_(read) {}
+
+    // Reads the extents; `at[i]` then points at the bytes of extent i. 0 or an errno value.
+    int fetch(std::span<const extent> extents, std::span<const unsigned char*> at);
+
+    std::uint64_t bytes_read() const { return bytes_read_; }
+
+private:
+    const byte_reader& read_;
+    std::vector<extent> merged_;
+    std::vector<unsigned char> buffer_;
+    std::uint64_t bytes_read_ = 0;
+};
+
+// Sums the neighbours of about `target` pixels of the candidate, read through `reader`:
+// runs of columns from rows spread through the picture, each run with the row above it,
+// or, for a picture one pixel tall or wide, runs along its line. 0 or an errno value.
+int sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums);
+
+}  // namespace rgbconv

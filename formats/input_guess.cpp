@@ -1,0 +1,78 @@
+#include "input_guess.hpp"
+
+#include <algorithm>
+
+#include "layout_files.hpp"
+
+namespace rgbconv {
+
+size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds)
+{
+    const byte_reader read = [&](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        return read_extent(files[file], offset, to, size);
+    };
+    return guess_size(files.front().size, kinds, read);
+}
+
+input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds)
+{
+    input_guess result;
+    std::vector<input_file> files(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (const int error = open_input(files[i], names[i])) {
+            result.failed = reading_failure(files[i], error);
+            return result;
+        }
+    for (const input_file& file : files)
+        if (file.size != files.front().size) {
+            result.failed = {stage::reading, file.name,
+                             std::to_string(file.size) + " bytes, but " + files.front().name + " has " +
+                                 std::to_string(files.front().size) + ": plane files are of one length"};
+            return result;
+        }
+    result.file_bytes = files.front().size;
+    result.guess = guess_files(files, kinds);
+    if (result.guess.error)
+        result.failed = reading_failure(files.front(), result.guess.error);
+    return result;
+}
+
+bool only_lines_fit(const size_guess& guess)
+{
+    return std::all_of(guess.candidates.begin(), guess.candidates.end(),
+                       [](const size_candidate& c) { return c.width == 1 || c.height == 1; }) &&
+           !(guess.candidates.size() > 0 && guess.candidates.front().width * guess.candidates.front().height == 1);
+}
+
+std::string sizes_text(const size_guess& guess, std::size_t count)
+{
+    std::vector<std::string> sizes;
+    const size_candidate& best = guess.candidates.front();
+    for (const size_candidate& c : guess.candidates) {
+        if (sizes.size() == count)
+            break;
+        if (&c != &best && is_rows_side_by_side(c, best))
+            continue;
+        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(std::move(size));
+    }
+    std::string text;
+    for (const std::string& size : sizes)
+        text += (text.empty() ? "" : ", ") + size;
+    return text;
+}
+
+const char* layout_words(layout kind)
+{
+    switch (kind) {
+    case layout::rgb: return "planar";
+    case layout::planes: return "plane files";
+    case layout::cpi: return "pixel interleaved";
+    case layout::cli: return "line interleaved";
+    case layout::bmp: return "BMP";
+    }
+    return "";
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,37 @@
+#pragma once
+// The size guess (size_guess.hpp) for raw input files, read where they lie.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "file_io.hpp"
+#include "image_files.hpp"
+#include "size_guess.hpp"
+
+namespace rgbconv {
+
+// The guess for open input files: the one file of a layout in `kinds`, or the three
+// plane files, of one length, with `kinds` layout::planes alone.
+size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds);
+
+struct input_guess {
+    failure failed;  // a file that could not be read, or plane files of unequal lengths
+    std::uint64_t file_bytes = 0;
+    size_guess guess;
+};
+
+// Opens the files `names` and guesses as guess_files does.
+input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds);
+
+// Whether only a line of pixels fits: the pixels are a prime number.
+bool only_lines_fit(const size_guess& guess);
+
+// "640x480, 480x640, 1280x240": the sizes of the first `count` candidates, each once,
+// leaving out those that show the first's rows side by side.
+std::string sizes_text(const size_guess& guess, std::size_t count = 5);
+
+// How a layout is named in words: "planar", "pixel interleaved", ...
+const char* layout_words(layout kind);
+
+}  // namespace rgbconv

@@ -1,0 +1,233 @@
+#include "size_guess.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "guess_sampling.hpp"
+
+namespace rgbconv {
+
+std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
+{
+    std::vector<fitting_size> narrow, wide;
+    for (std::uint64_t d = 1; d <= pixels / d; ++d) {
+        if (pixels % d != 0)
+            continue;
+        narrow.push_back({d, pixels / d});
+        if (d != pixels / d)
+            wide.push_back({pixels / d, d});
+    }
+    narrow.insert(narrow.end(), wide.rbegin(), wide.rend());
+    return narrow;
+}
+
+namespace {
+
+// How much rougher the second candidate must be for the first to lead clearly.
+constexpr double clear_lead = 1.25;
+// A smaller picture has too few pixels for its lead to be sure.
+constexpr std::uint64_t fewest_pixels_told = 1000;
+
+// Pictures far wider than tall, or the reverse, are rarer: 15% rougher for each
+// doubling of the ratio, and more for a picture of a few rows or columns.
+double rarity(const size_candidate& c)
+{
+    const double width = static_cast<double>(c.width);
+    const double height = static_cast<double>(c.height);
+    const double fewest = std::min(width, height);
+    return (1 + 0.15 * std::abs(std::log2(width / height))) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
+}
+
+// How likely the sums make the candidate. Its rows show when a sample is clearly more
+// like the one above it than like those above left and right: by a percent at least,
+// and `sureness` standard errors. A picture 3 pixels wide has one column to look at,
+// too little to tell, and one whose rows are nearly all copies of the row above is
+// flat from row to row. Then the smoother the picture, to the left and above, and the
+// more its channels change together from one row to the next, the likelier.
+void judge(const neighbour_sums& sums, double sureness, size_candidate& candidate)
+{
+    candidate.shows_rows = false;
+    candidate.roughness = HUGE_VAL;
+    if (sums.pixels == 0)
+        return;
+    const double n = static_cast<double>(sums.pixels);
+    const double mean_dip = sums.dip / n;
+    const double spread = std::sqrt(std::max(0.0, sums.dip_squares / n - mean_dip * mean_dip));
+    const double copies = sums.runs ? static_cast<double>(sums.copied_runs) / static_cast<double>(sums.runs) : 0;
+    const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
+    candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
+    double coherence = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double squares = sums.change_squares[k] * sums.change_squares[(k + 1) % 3];
+        coherence += squares > 0 ? sums.change_products[k] / std::sqrt(squares) / 3 : 1.0 / 3;
+    }
+    // A line has neighbours one way only, counted as if the other way were alike.
+    const double unlike = sums.one_line ? 2 * sums.left : sums.above + sums.left;
+    // Rows that are copies of the row above, in a part of the picture that is not flat,
+    // are rather the channels of a grey picture read as rows.
+    candidate.roughness = unlike / (3 * n) * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
+}
+
+double elongation(const size_candidate& c)
+{
+    return std::abs(std::log(static_cast<double>(c.width) / static_cast<double>(c.height)));
+}
+
+bool squarer(const size_candidate& a, const size_candidate& b)
+{
+    return elongation(a) < elongation(b);
+}
+
+// How unlikely a candidate is: its roughness, and more where its rows do not show. A
+// picture whose rows do not show clearly, as a small or noisy one, can still be the
+// likeliest, when the others are much rougher.
+double unlikelihood(const size_candidate& c)
+{
+    return c.shows_rows ? c.roughness : 1.5 * c.roughness;
+}
+
+bool likelier(const size_candidate& a, const size_candidate& b)
+{
+    if (unlikelihood(a) != unlikelihood(b))
+        return unlikelihood(a) < unlikelihood(b);
+    return squarer(a, b);
+}
+
+bool one_line(const size_candidate& c)
+{
+    return c.width == 1 || c.height == 1;
+}
+
+// The first of the ranked candidates leads clearly when it shows rows, is of 1000 pixels
+// or more, and the next is much rougher; a width that is a multiple of the first's, in
+// its layout, is no rival, since rows side by side show rows too. It cannot be told
+// when the first shows no rows, when one that shows none is much smoother than the
+// first (a flat picture shows rows only where its channels are read as neighbours), or
+// when the bytes read as one line are smoother than the first. The first `looked_at`
+// and the lines were looked at closely.
+guess_verdict verdict_of(const std::vector<size_candidate>& ranked, std::size_t looked_at)
+{
+    const size_candidate& best = ranked[0];
+    if (!best.shows_rows)
+        return guess_verdict::cannot_tell;
+    if (best.width * best.height < fewest_pixels_told)
+        return guess_verdict::close;
+    for (std::size_t i = 1; i < ranked.size(); ++i)
+        if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
+            (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
+            return guess_verdict::cannot_tell;
+    for (std::size_t i = 1; i < looked_at; ++i) {
+        if (is_rows_side_by_side(ranked[i], best))
+            continue;
+        return ranked[i].roughness > clear_lead * best.roughness ? guess_verdict::clear : guess_verdict::close;
+    }
+    return guess_verdict::clear;
+}
+
+// A first look at a candidate counts its rows as shown on weaker evidence than a closer
+// one, so that the likely ones are not lost before they are looked at closely.
+constexpr double loose_sureness = 1.5;
+constexpr double sureness = 4;
+constexpr std::size_t leaders_looked_at = 24;
+constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of three layouts
+constexpr std::uint64_t bytes_a_pixel = 6;  // its three samples and the three above
+constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_a_pixel / (leaders_looked_at + lines_looked_at);
+
+int score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
+{
+    const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
+                                                          static_cast<std::int64_t>(candidate.height));
+    neighbour_sums sums;
+    if (const int error = sum_neighbours({*g, candidate.kind}, target, reader, sums))
+        return error;
+    judge(sums, sureness, candidate);
+    return 0;
+}
+
+// Ranks the first `looked_at` candidates, which were looked at closely, and gives the
+// verdict. Where the first shows rows, the order is then the one to show: the first;
+// the others that show rows, with the first's rows side by side after them; the rest
+// squarer first, as nothing tells them apart, and lines last.
+void rank(size_guess& guess, std::size_t looked_at)
+{
+    std::vector<size_candidate>& ranked = guess.candidates;
+    std::stable_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), likelier);
+    // Where rows show in a width and in a multiple of it, the narrower is the picture
+    // and the wider its rows side by side, unless it is much rougher.
+    for (std::size_t i = 1; i < looked_at; ++i)
+        if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness) {
+            const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
+            std::rotate(ranked.begin(), narrower, narrower + 1);
+        }
+    guess.verdict = verdict_of(ranked, looked_at);
+    const size_candidate best = ranked.front();
+    const auto place = [&](const size_candidate& c) {
+        if (c.shows_rows)
+            return is_rows_side_by_side(c, best) ? 1 : 0;
+        return one_line(c) ? 3 : 2;
+    };
+    if (best.shows_rows)
+        std::stable_sort(ranked.begin() + 1, ranked.end(), [&](const size_candidate& a, const size_candidate& b) {
+            const int place_a = place(a), place_b = place(b);
+            if (place_a != place_b)
+                return place_a < place_b;
+            return place_a >= 2 && squarer(a, b);
+        });
+}
+
+}  // namespace
+
+size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
+{
+    size_guess guess;
+    const bool plane_files = kinds.size() == 1 && kinds[0] == layout::planes;
+    if (!plane_files && file_bytes % 3 != 0)
+        return guess;
+    const std::uint64_t pixels = plane_files ? file_bytes : file_bytes / 3;
+    if (pixels > most_pixels_guessed) {
+        guess.verdict = guess_verdict::too_large;
+        return guess;
+    }
+    for (const fitting_size size : fitting_sizes(pixels))
+        for (const layout kind : kinds)
+            guess.candidates.push_back({size.width, size.height, kind, false, 0});
+    if (guess.candidates.empty())
+        return guess;
+
+    // A first look at every candidate within half the budget, then a closer one at those
+    // that lead and at the lines.
+    extent_reader reader(read);
+    const std::uint64_t first_look =
+        std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_a_pixel / guess.candidates.size(), 64, 512);
+    for (size_candidate& candidate : guess.candidates)
+        if ((guess.error = score(candidate, first_look, reader, loose_sureness)))
+            return guess;
+    std::stable_sort(guess.candidates.begin(), guess.candidates.end(), likelier);
+    const std::size_t leaders = std::min(leaders_looked_at, guess.candidates.size());
+    for (std::size_t i = 0; i < guess.candidates.size(); ++i)
+        if (i < leaders || one_line(guess.candidates[i]))
+            if ((guess.error = score(guess.candidates[i], closer_look, reader)))
+                return guess;
+    rank(guess, leaders);
+    guess.bytes_read = reader.bytes_read();
+    return guess;
+}
+
+size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read)
+{
+    size_guess guess;
+    guess.candidates = std::move(candidates);
+    if (guess.candidates.empty())
+        return guess;
+    extent_reader reader(read);
+    for (size_candidate& candidate : guess.candidates)
+        if ((guess.error = score(candidate, closer_look, reader)))
+            return guess;
+    rank(guess, guess.candidates.size());
+    guess.bytes_read = reader.bytes_read();
+    return guess;
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,80 @@
+#pragma once
+// The sizes and layouts that fit a headerless file, ranked by how its bytes look in
+// each. In the right width and layout a row is like the row above it, and more like
+// it than like the row above shifted by a pixel; its samples are like their left
+// neighbours; and where one channel changes from a row to the next, so do the others.
+// A wrong width puts unrelated bytes above each other, a wrong layout unrelated bytes
+// side by side or into one pixel.
+//
+// The guess reads a sample of rows spread through the file, a few MiB at most
+// whatever its size, through a reader it is given, so that it can be tested on bytes
+// in memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "image_files.hpp"
+
+namespace rgbconv {
+
+// Fills `size` bytes from `offset` of the input's file `file` (0 for a layout of one
+// file, the channel for the plane files); 0 or an errno value.
+using byte_reader = std::function<int(std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size)>;
+
+struct size_candidate {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    layout kind = layout::rgb;
+    bool shows_rows = false;  // rows above each other are alike, as in a picture
+    double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
+};
+
+enum class guess_verdict {
+    none_fits,    // no size fits the length
+    too_large,    // the file holds more pixels than are guessed
+    clear,        // the first candidate leads clearly
+    close,        // another comes near the first
+    cannot_tell,  // no candidate shows rows: a flat, striped or noisy picture, or one line
+};
+
+struct size_guess {
+    std::vector<size_candidate> candidates;  // every size that fits, likeliest first
+    guess_verdict verdict = guess_verdict::none_fits;
+    int error = 0;  // of a failed read; then nothing else is known
+    std::uint64_t bytes_read = 0;
+};
+
+// Whether `c` shows the rows of `first`, two or more side by side: in the right width,
+// a multiple of it shows rows too.
+inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
+{
+    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.width != first.width &&
+           c.width % first.width == 0;
+}
+
+// Every width x height that holds `pixels` pixels, narrowest first; none for 0.
+struct fitting_size {
+    std::uint64_t width;
+    std::uint64_t height;
+};
+std::vector<fitting_size> fitting_sizes(std::uint64_t pixels);
+
+// The guess for a file of `file_bytes` in one of `kinds` (.rgb, .cpi, .cli), or for
+// three plane files of `file_bytes` each when `kinds` is layout::planes alone.
+size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
+
+// The same for a few sizes only, such as a size given and its swap: each looked at as
+// closely as the leaders of a guess.
+size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
+
+// The most pixels a guess lists the sizes of: a file of more is no picture that rgbconv
+// converts, and its factor pairs would take long to find.
+inline constexpr std::uint64_t most_pixels_guessed = std::uint64_t{1} << 40;
+
+// About the most bytes a guess reads, whatever the file's size.
+inline constexpr std::uint64_t guess_read_budget = std::uint64_t{4} << 20;
+
+}  // namespace rgbconv
