@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* help_text =
     "Usage: rgbconv\n"
-    "  or:  rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT\n"
+    "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+    "  or:  rgbconv --guess FILE\n"
     "Convert an image of 8-bit red, green and blue samples between five layouts.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
@@ -34,10 +35,15 @@ constexpr const char* help_text =
     "  NAME.cpi               pixel interleaved: red, green, blue of each pixel\n"
     "  NAME.cli               line interleaved: a red, a green, a blue line per row\n"
     "  NAME.bmp               24-bit BMP\n"
-    "The raw layouts hold no size, so give it with -s; a BMP file's comes from its\n"
-    "header, and must agree with -s when both are given.\n"
+    "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
+    "the bytes of that size. A BMP file's size comes from its header, and must agree\n"
+    "with -s when both are given.\n"
     "\n"
-    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480\n"
+    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
+    "                           the size that the input's bytes show, if they show\n"
+    "                           one clearly\n"
+    "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
+    "                           likeliest first (the layout of a NAME.raw too)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -45,10 +51,13 @@ constexpr const char* help_text =
     "  printf '4 photo 640 480 0\\n' | rgbconv   the menu's row 4: .rgb to .bmp\n"
     "  rgbconv -s 640x480 photo.cpi photo.bmp   pixel interleaved to BMP\n"
     "  rgbconv photo.bmp photo.r                BMP to photo.r, photo.g, photo.b\n"
+    "  rgbconv --guess dump.raw                 what size and layout dump.raw holds\n"
+    "  rgbconv -s auto photo.cli photo.bmp      line interleaved, of the size it has\n"
     "\n"
     "A conversion prints nothing when it succeeds (exit status 0). Otherwise it\n"
     "writes no file and gives the reason on standard error, with exit status 1\n"
-    "when the conversion failed and 2 when the command line is wrong.\n";
+    "when the conversion failed and 2 when the command line is wrong. --guess exits\n"
+    "with 1 when no size fits the file.\n";
 
 constexpr const char* known_layouts = ".rgb, .r .g .b, .cpi, .cli or .bmp";
 
@@ -219,6 +228,8 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
         return std::string("the file is empty: no size fits");
     if (!plane_files && bytes % 3 != 0)
         return std::to_string(bytes) + " bytes, not a multiple of 3: no size fits";
+    if (found.guess.verdict == guess_verdict::too_large)
+        return std::to_string(bytes) + " bytes, too many for a guess of the size";
     if (only_lines_fit(found.guess)) {
         const std::string pixels = std::to_string(plane_files ? bytes : bytes / 3);
         return std::to_string(bytes) + " bytes are " + pixels + " pixels, a prime number: no size fits but a line of " +

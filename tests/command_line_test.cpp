@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -262,14 +263,189 @@ INSTANTIATE_TEST_SUITE_P(command_lines, refused, ::testing::ValuesIn(refusals())
 
 using command_line = in_scratch_directory;
 
-TEST_F(command_line, warns_of_a_raw_input_of_the_wrong_length_and_converts_it)
+TEST_F(command_line, refuses_a_raw_input_of_the_wrong_length)
 {
     write_bytes("in.rgb", counting(10));
     const run_result result = run({"-s", "2x2", "in.rgb", "out.cpi"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "rgbconv: in.rgb has 10 bytes; 2 x 2 needs 12; the missing bytes read as zero\n");
-    EXPECT_EQ(read_bytes("out.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 0, 4, 8, 0}));
+    EXPECT_EQ(result.err, "rgbconv: in.rgb: 10 bytes, but 2x2 needs 12; no size fits: the length is not a multiple of 3\n");
+    EXPECT_FALSE(fs::exists("out.cpi"));
+}
+
+// ---- the size from the bytes: --guess, -s auto, and the sizes that fit a wrong length
+
+constexpr int photo_width = 64, photo_height = 48;
+
+// A picture like a photograph, written in `kind` as photo.*, or under `name`.
+void write_photo(layout kind, const std::string& name = "")
+{
+    const std::vector<bytes> files = layout_files(kind, smooth_picture(photo_width, photo_height), photo_width, photo_height);
+    if (name.empty())
+        write_layout(kind, "photo", files);
+    else
+        write_bytes(name, files[0]);
+}
+
+struct guess_case {
+    const char* title;
+    std::vector<std::string> args;
+    int status;
+    std::string out_begins;  // the first line, or all of it; for a failure, nothing
+    std::string err;         // all of it, or how it begins when err_ends says how it ends
+    std::string err_ends = {};
+};
+
+std::vector<guess_case> guess_cases()
+{
+    return {
+        {"pixel_interleave", {"--guess", "photo.cpi"}, 0, "64x48 cpi  likeliest, clearly\n", ""},
+        {"line_interleave", {"--guess", "photo.cli"}, 0, "64x48 cli  likeliest, clearly\n", ""},
+        {"planar", {"--guess", "photo.rgb"}, 0, "64x48 rgb  likeliest, clearly\n", ""},
+        {"plane_files", {"--guess", "photo.g"}, 0, "64x48 planes  likeliest, clearly\n", ""},
+        {"layout_unnamed", {"--guess", "line.raw"}, 0, "64x48 cli  likeliest, clearly\n", ""},
+        {"layout_misnamed", {"--guess", "planar.cpi"}, 0, "64x48 cpi", "rgbconv: planar.cpi looks planar: rename it planar.rgb\n"},
+        {"bmp", {"--guess", "photo.bmp"}, 0, "64x48 bmp  from its header\n", ""},
+        {"empty", {"--guess", "empty.rgb"}, 1, "", "rgbconv: empty.rgb: the file is empty: no size fits\n"},
+        {"not_whole_pixels", {"--guess", "seven.raw"}, 1, "",
+         "rgbconv: seven.raw: 7 bytes, not a multiple of 3: no size fits\n"},
+        {"a_prime_of_pixels", {"--guess", "prime.cpi"}, 1, "",
+         "rgbconv: prime.cpi: 21 bytes are 7 pixels, a prime number: no size fits but a line of 7 pixels\n"},
+        {"planes_of_two_lengths", {"--guess", "odd.r"}, 1, "",
+         "rgbconv: odd.g: 6 bytes, but odd.r has 4: plane files are of one length\n"},
+        {"missing", {"--guess", "gone.rgb"}, 1, "", "rgbconv: gone.rgb: No such file or directory\n"},
+        {"no_file", {"--guess"}, 2, "", "rgbconv: --guess needs a file, such as --guess photo.rgb\n" + try_help},
+        {"two_files", {"--guess", "photo.cpi", "photo.rgb"}, 2, "",
+         "rgbconv: --guess takes one file; 'photo.rgb' is one too many\n" + try_help},
+        {"with_a_size", {"--guess", "-s", "64x48", "photo.cpi"}, 2, "",
+         "rgbconv: --guess finds the size; give no -s with it\n" + try_help},
+        // A conversion's raw input: the size it needs, and what its bytes say.
+        {"size_too_wide", {"-s", "65x48", "photo.cpi", "out.bmp"}, 1, "",
+         "rgbconv: photo.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: 64x48, ", "\n"},
+        {"size_of_six_bytes_a_pixel", {"-s", "32x48", "photo.cpi", "out.bmp"}, 1, "",
+         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; sizes that fit: 64x48, ",
+         "\n"},
+        {"size_of_four_bytes_a_pixel", {"-s", "48x48", "photo.cpi", "out.bmp"}, 1, "",
+         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: RGBA?; sizes that fit: 64x48, ", "\n"},
+        {"size_missing", {"photo.cpi", "out.bmp"}, 2, "",
+         "rgbconv: photo.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 64x48)\n" + try_help},
+        {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",
+         "rgbconv: flat.rgb: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
+        {"size_auto_of_a_tiny_picture", {"-s", "auto", "tiny.cpi", "out.bmp"}, 1, "",
+         "rgbconv: tiny.cpi: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
+    };
+}
+
+void PrintTo(const guess_case& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class guessing : public in_scratch_directory, public ::testing::WithParamInterface<guess_case> {};
+
+TEST_P(guessing, prints_the_likeliest_sizes_or_the_reason)
+{
+    const guess_case& c = GetParam();
+    for (const layout kind : {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp})
+        write_photo(kind);
+    write_photo(layout::cli, "line.raw");
+    write_photo(layout::rgb, "planar.cpi");
+    write_bytes("tiny.cpi", layout_files(layout::cpi, smooth_picture(7, 5), 7, 5)[0]);
+    write_bytes("flat.rgb", bytes(3 * photo_width * photo_height, 90));
+    write_bytes("empty.rgb", {});
+    write_bytes("seven.raw", counting(7));
+    write_bytes("prime.cpi", counting(21));
+    write_bytes("odd.r", counting(4));
+    write_bytes("odd.g", counting(6));
+    write_bytes("odd.b", counting(4));
+    const run_result result = run(c.args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_TRUE(result.out.starts_with(c.out_begins)) << result.out;
+    if (c.status != 0) {
+        EXPECT_EQ(result.out, "");
+    }
+    if (c.err_ends.empty()) {
+        EXPECT_EQ(result.err, c.err);
+    } else {
+        EXPECT_TRUE(result.err.starts_with(c.err) && result.err.ends_with(c.err_ends)) << result.err;
+    }
+    EXPECT_FALSE(fs::exists("out.bmp"));
+    if (c.status == 0 && c.out_begins.ends_with("clearly\n")) {
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << "at most five candidates";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(command_lines, guessing, ::testing::ValuesIn(guess_cases()),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(command_line, says_when_the_bytes_cannot_tell_the_size)
+{
+    write_bytes("flat.rgb", bytes(3 * photo_width * photo_height, 90));
+    const run_result result = run({"--guess", "flat.rgb"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string first_line = result.out.substr(0, result.out.find('\n') + 1);
+    for (const char* size : {"64x48 rgb", "48x64 rgb"}) {  // the squarest of the sizes that fit
+        if (first_line.starts_with(size)) {
+            EXPECT_EQ(first_line, std::string(size) +
+                                      "  fits; the bytes cannot tell the size: the picture is flat, striped, noise "
+                                      "or one line\n");
+        }
+    }
+    EXPECT_TRUE(first_line.starts_with("64x48 rgb") || first_line.starts_with("48x64 rgb")) << result.out;
+}
+
+// A guess reads a few MiB however large the file: a sparse one of 2 GiB, and one of
+// more pixels than are guessed.
+TEST_F(command_line, guesses_a_sparse_file_of_2_GiB_from_a_few_MiB)
+{
+    write_bytes("sparse.rgb", {});
+    fs::resize_file("sparse.rgb", 2147483646);  // 715827882 pixels: 2 * 3 * 7 * 11 * 31 * 151 * 331
+    const run_result result = run({"--guess", "sparse.rgb"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("fits; the bytes cannot tell the size"), std::string::npos) << result.out;
+    fs::resize_file("sparse.rgb", 3 * ((std::uint64_t{1} << 40) + 1));
+    EXPECT_EQ(run({"--guess", "sparse.rgb"}).err,
+              "rgbconv: sparse.rgb: 3298534883331 bytes, too many for a guess of the size\n");
+}
+
+TEST_F(command_line, warns_of_a_size_or_layout_far_likelier_and_converts)
+{
+    write_photo(layout::cpi);
+    write_photo(layout::rgb, "planar.cpi");
+    struct {
+        std::vector<std::string> args;
+        std::string err;
+    } const cases[] = {
+        {{"-s", "48x64", "photo.cpi", "out.rgb"}, "rgbconv: photo.cpi: 48x64 fits, but 64x48 looks far likelier\n"},
+        {{"-s", "64x48", "planar.cpi", "out.rgb"}, "rgbconv: planar.cpi looks planar: rename it planar.rgb\n"},
+        {{"-s", "48x64", "planar.cpi", "out.rgb"},
+         "rgbconv: planar.cpi: 48x64 fits, but 64x48 looks far likelier, planar: rename it planar.rgb\n"},
+        {{"-s", "64x48", "photo.cpi", "out.rgb"}, ""},
+    };
+    for (const auto& c : cases) {
+        const run_result result = run(c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(fs::exists("out.rgb"));
+        fs::remove("out.rgb");
+    }
+}
+
+TEST_F(command_line, converts_with_the_size_its_input_shows)
+{
+    const bytes planar = smooth_picture(photo_width, photo_height);
+    for (const layout kind : {layout::rgb, layout::planes, layout::cpi, layout::cli}) {
+        write_photo(kind);
+        const run_result result = run({"-s", "auto", file_argument(kind, "photo"), "out.bmp"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0])
+            << layout_title(kind);
+    }
+    write_photo(layout::bmp);
+    EXPECT_EQ(run({"-s", "auto", "photo.bmp", "out.rgb"}).status, 0);  // a BMP file's size is its header's
+    EXPECT_EQ(read_bytes("out.rgb"), planar);
 }
 
 TEST_F(command_line, takes_names_that_begin_with_a_dash_after_two_dashes)
@@ -299,12 +475,14 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
         const run_result help = run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT\n"))
+        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+                                         "  or:  rgbconv --guess FILE\n"))
             << help.out;
         for (std::size_t end = 0, start = 0; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
             EXPECT_LT(end - start, 80u) << "a line of the help fills a terminal's width";
         for (const char* text : {"NAME.rgb", "NAME.r NAME.g NAME.b", "NAME.cpi", "NAME.cli", "NAME.bmp", "--size",
-                                 "--version", "| rgbconv", "rgbconv -s 640x480 photo.cpi photo.bmp"})
+                                 "--version", "| rgbconv", "rgbconv -s 640x480 photo.cpi photo.bmp", "--guess",
+                                 "-s auto"})
             EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     const run_result version = run({"--version"});

@@ -2,11 +2,13 @@
 // Built twice: in-process over string streams, and against the built program on
 // piped standard input (RGBCONV_END_TO_END), with the same table of sessions.
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout_formulas.hpp"
 #include "test_support.hpp"
 #include "transcript.hpp"
 
@@ -171,8 +173,10 @@ const std::map<std::string, std::string> reasons = {
     {"input_ends_after_a_bad_choice", not_a_number("x")},
     {"row_1_input_missing", "rgbconv: lena.rgb: No such file or directory\n"},
     {"row_5_green_plane_missing", "rgbconv: lena.g: No such file or directory\n"},
-    {"short_input_reads_as_zero", "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero\n"},
-    {"long_input_reads_what_is_needed", "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored\n"},
+    {"short_input_reads_as_zero", "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero; "
+                                  "no size fits: the length is not a multiple of 3\n"},
+    {"long_input_reads_what_is_needed", "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored; "
+                                        "no size fits: the length is not a multiple of 3\n"},
     {"name_with_a_nul_byte", "rgbconv: 'a'$'\\000''evil.rgb': a file name cannot hold a NUL byte\n"},
 };
 
@@ -213,6 +217,31 @@ TEST_P(dialogue, gives_the_transcript_status_and_files)
 
 INSTANTIATE_TEST_SUITE_P(sessions, dialogue, ::testing::ValuesIn(sessions()),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// The dialogue is as ever; the warning on standard error names the sizes that fit.
+class dialogue_warning : public in_scratch_directory {};
+
+TEST_F(dialogue_warning, of_a_short_input_gives_the_sizes_that_fit)
+{
+    write_bytes("lena.cpi", layout_files(layout::cpi, smooth_picture(64, 48), 64, 48)[0]);
+    const std::string input = "6 lena 65 48 0\n";
+#ifdef RGBCONV_END_TO_END
+    const child_result result = run_program(RGBCONV_BINARY, input, in_directory(directory()));
+    const std::string transcript = result.out, errors = result.err;
+    const int status = result.exit_status;
+#else
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = run_dialogue(in, out, err);
+    const std::string transcript = out.str(), errors = err.str();
+#endif
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(transcript, asked(6) + menu + bye);
+    EXPECT_TRUE(errors.starts_with("rgbconv: lena.cpi has 9216 bytes; 65 x 48 needs 9360; the missing bytes read as "
+                                   "zero; sizes that fit: 64x48, "))
+        << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+}
 
 }  // namespace
 }  // namespace rgbconv::test
