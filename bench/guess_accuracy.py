@@ -38,9 +38,15 @@ def run(args, **kw):
 
 
 def cut(source, width, height, path, grey=False):
-    """The source scaled to cover width x height and cropped to it, as pixel interleave."""
+    """The source scaled to cover width x height and cropped to it, as pixel interleave. A
+    column is cut as a row, turned."""
+    column = width == 1 and height > 1
+    if column:
+        width, height = height, width
     args = ["convert", *source.split(), "-resize", f"{width}x{height}^", "-gravity", "center",
             "-extent", f"{width}x{height}"]
+    if column:
+        args += ["-rotate", "90"]
     if grey:
         args += ["-colorspace", "Gray", "-type", "TrueColor"]
     return run(args + ["-depth", "8", f"rgb:{path}"]).returncode == 0
@@ -134,14 +140,18 @@ def main():
             if cut(source, width, height, "pic.cpi"):
                 one_picture(source, width, height, "flat")
 
-    # A 100 MB file: its guess's time and peak memory, from GNU time.
+    # A 100 MB file: its guess's time (the median of 7, back to back, its pages in the
+    # cache as for the others) and peak memory, from GNU time.
     big_seconds = big_rss = None
-    if cut(sources[-1][0], 5760, 5760, "big.raw"):
-        run([rgbconv, "--guess", "big.raw"])  # its pages in the cache, as for the others
-        start = time.perf_counter()
-        done = run(["/usr/bin/time", "-f", "%M", rgbconv, "--guess", "big.raw"])
-        big_seconds = time.perf_counter() - start
-        big_rss = int(done.stderr.decode().split()[-1])
+    if not options.quick and cut(sources[-1][0], 5760, 5760, "big.raw"):
+        run([rgbconv, "--guess", "big.raw"])
+        times = []
+        for _ in range(7):
+            start = time.perf_counter()
+            done = run(["/usr/bin/time", "-f", "%M", rgbconv, "--guess", "big.raw"])
+            times.append(time.perf_counter() - start)
+            big_rss = max(big_rss or 0, int(done.stderr.decode().split()[-1]))
+        big_seconds = statistics.median(times)
         os.remove("big.raw")
     for leftover in os.listdir(folder):
         os.remove(leftover)

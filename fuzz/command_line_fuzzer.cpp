@@ -1,7 +1,8 @@
 // The command line on arbitrary arguments (the input split at NUL bytes), in a scratch
 // directory that holds a small image in every layout, with images limited to 3 x 64 x 64
-// bytes. Checks that standard output stays empty but for --help and --version, that
-// every failure gives a reason, and that the status is one of the three.
+// bytes. Checks that standard output stays empty but for --help, --version and the
+// lines of --guess, that every failure gives a reason, and that the status is one of
+// the three.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,25 @@
 
 #include "command_line.hpp"
 #include "scratch_directory.hpp"
+
+// Whether the text is lines of --guess: "640x480 cpi  likeliest, clearly".
+static bool guess_lines(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    bool any = false;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string size, layout;
+        words >> size >> layout;
+        const std::size_t x = size.find('x');
+        if (x == std::string::npos || x == 0 || size.find_first_not_of("0123456789x") != std::string::npos ||
+            !(layout == "rgb" || layout == "cpi" || layout == "cli" || layout == "planes" || layout == "bmp"))
+            return false;
+        any = true;
+    }
+    return any && text.ends_with("\n");
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -37,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rgbconv::conversion_limits limits;
     limits.max_image_bytes = 3 * 64 * 64;
     const int status = rgbconv::run_command_line(args, out, err, limits);
-    const bool describes = out.str().starts_with("Usage: rgbconv") || out.str().starts_with("rgbconv ");
+    const std::string& text = out.str();
+    const bool describes = text.starts_with("Usage: rgbconv") || text.starts_with("rgbconv ") || guess_lines(text);
     if (status < 0 || status > 2 || (status != 0 && err.str().empty()) || (!out.str().empty() && !describes))
         std::abort();
     return 0;
