@@ -187,7 +187,9 @@ std::string length_hint(std::uint64_t bytes, const image_geometry& g)
     return {};
 }
 
-std::string fitting_sizes_text(const image_input& in)
+// The sizes that fit a raw input's length, in its layout; and where its bytes clearly
+// show another raw layout, that layout, with its size and the name that says it.
+std::string fitting_sizes_text(const image_input& in, const std::string& base_name)
 {
     const input_file& first = in.files.front();
     for (const input_file& file : in.files)
@@ -199,7 +201,18 @@ std::string fitting_sizes_text(const image_input& in)
         return "; no size fits: the length is not a multiple of 3";
     const layout kinds[] = {in.kind};
     const size_guess guess = guess_files(in.files, kinds);
-    return guess.error || guess.candidates.empty() ? std::string() : "; sizes that fit: " + sizes_text(guess);
+    if (guess.error || guess.candidates.empty())
+        return {};
+    std::string text = "; sizes that fit: " + sizes_text(guess);
+    if (in.kind != layout::planes) {
+        const layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
+        const size_guess any = guess_files(in.files, raw_layouts);
+        const size_candidate& best = any.candidates.front();
+        if (!any.error && any.verdict == guess_verdict::clear && best.kind != in.kind)
+            text += std::string("; it looks ") + layout_words(best.kind) + ", of " + size_text(best.width, best.height) +
+                    ": rename it " + shown_name(file_names(best.kind, base_name).front());
+    }
+    return text;
 }
 
 // The size typed fits, but another that fits too, its swap or the same in another raw
@@ -252,7 +265,7 @@ failure check_input_sizes(const image_input& in, const std::string& base_name, c
         if (file.size == needed || (file.size > needed && bmp))
             continue;
         all_fit = false;
-        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + fitting_sizes_text(in);
+        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + fitting_sizes_text(in, base_name);
         if (lengths == wrong_length::refused && !bmp)
             return {stage::reading, file.name,
                     std::to_string(file.size) + " bytes, but " + size_text(g.width, g.height) + " needs " +

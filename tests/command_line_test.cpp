@@ -322,6 +322,9 @@ std::vector<guess_case> guess_cases()
         // A conversion's raw input: the size it needs, and what its bytes say.
         {"size_too_wide", {"-s", "65x48", "photo.cpi", "out.bmp"}, 1, "",
          "rgbconv: photo.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: 64x48, ", "\n"},
+        {"size_too_wide_in_another_layout", {"-s", "65x48", "planar.cpi", "out.bmp"}, 1, "",
+         "rgbconv: planar.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: ",
+         "; it looks planar, of 64x48: rename it planar.rgb\n"},
         {"size_of_six_bytes_a_pixel", {"-s", "32x48", "photo.cpi", "out.bmp"}, 1, "",
          "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; sizes that fit: 64x48, ",
          "\n"},
