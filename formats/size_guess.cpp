@@ -200,7 +200,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     // that lead and at the lines.
     extent_reader reader(read);
     const std::uint64_t first_look =
-        std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_a_pixel / guess.candidates.size(), 64, 256);
+        std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_a_pixel / guess.candidates.size(), 64, 512);
     for (size_candidate& candidate : guess.candidates)
         if ((guess.error = score(candidate, first_look, reader, loose_sureness)))
             return guess;
