@@ -251,19 +251,19 @@ int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
     const bool plane_files = named && named->kind == layout::planes;
     const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
                                                        : std::vector<std::string>{name};
-    const layout one_kind[] = {named ? named->kind : layout::rgb};
-    const std::span<const layout> kinds = named ? std::span<const layout>(one_kind) : std::span<const layout>(raw_layouts);
-    const input_guess found = guess_input(names, kinds);
+    const layout plane_kind[] = {layout::planes};
+    const input_guess found = guess_input(names, plane_files ? std::span<const layout>(plane_kind)
+                                                             : std::span<const layout>(raw_layouts));
     if (found.failed)
         return conversion_failed(out, err, failure_text(found.failed));
     if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
         return conversion_failed(out, err, shown_name(names.front()) + ": " + *reason);
     if (named && !plane_files) {
-        const input_guess any = guess_input(names, raw_layouts);
-        const size_candidate& best = any.guess.candidates.front();
-        if (!any.failed && any.guess.verdict == guess_verdict::clear && best.kind != named->kind)
+        const size_candidate& best = found.guess.candidates.front();
+        if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
             explain(out, err, shown_name(name) + " looks " + layout_words(best.kind) + ": rename it " +
                                   shown_name(file_names(best.kind, named->base_name).front()));
+        return print(out, err, guess_lines(in_layout(found.guess, named->kind)).c_str());
     }
     return print(out, err, guess_lines(found.guess).c_str());
 }

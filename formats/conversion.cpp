@@ -199,19 +199,18 @@ std::string fitting_sizes_text(const image_input& in, const std::string& base_na
         return "; no size fits an empty file";
     if (in.kind != layout::planes && first.size % 3 != 0)
         return "; no size fits: the length is not a multiple of 3";
-    const layout kinds[] = {in.kind};
-    const size_guess guess = guess_files(in.files, kinds);
+    const layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
+    const layout plane_files[] = {layout::planes};
+    const size_guess any = guess_files(in.files, in.kind == layout::planes ? std::span<const layout>(plane_files)
+                                                                           : std::span<const layout>(raw_layouts));
+    const size_guess guess = in_layout(any, in.kind);
     if (guess.error || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);
-    if (in.kind != layout::planes) {
-        const layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
-        const size_guess any = guess_files(in.files, raw_layouts);
-        const size_candidate& best = any.candidates.front();
-        if (!any.error && any.verdict == guess_verdict::clear && best.kind != in.kind)
-            text += std::string("; it looks ") + layout_words(best.kind) + ", of " + size_text(best.width, best.height) +
-                    ": rename it " + shown_name(file_names(best.kind, base_name).front());
-    }
+    const size_candidate& best = any.candidates.front();
+    if (any.verdict == guess_verdict::clear && best.kind != in.kind)
+        text += std::string("; it looks ") + layout_words(best.kind) + ", of " + size_text(best.width, best.height) +
+                ": rename it " + shown_name(file_names(best.kind, base_name).front());
     return text;
 }
 

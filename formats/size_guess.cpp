@@ -106,12 +106,14 @@ bool one_line(const size_candidate& c)
 // when the first shows no rows, when one that shows none is much smoother than the
 // first (a flat picture shows rows only where its channels are read as neighbours), or
 // when the bytes read as one line are smoother than the first. The first `looked_at`
-// and the lines were looked at closely.
+// and the lines were looked at closely; where none was, the first does not lead clearly.
 guess_verdict verdict_of(const std::vector<size_candidate>& ranked, std::size_t looked_at)
 {
     const size_candidate& best = ranked[0];
     if (!best.shows_rows)
         return guess_verdict::cannot_tell;
+    if (looked_at == 0)
+        return guess_verdict::close;
     if (best.width * best.height < fewest_pixels_told)
         return guess_verdict::close;
     for (std::size_t i = 1; i < ranked.size(); ++i)
@@ -206,13 +208,28 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
             return guess;
     std::stable_sort(guess.candidates.begin(), guess.candidates.end(), likelier);
     const std::size_t leaders = std::min(leaders_looked_at, guess.candidates.size());
-    for (std::size_t i = 0; i < guess.candidates.size(); ++i)
+    for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
+        guess.candidates[i].leader = i < leaders;
         if (i < leaders || one_line(guess.candidates[i]))
             if ((guess.error = score(guess.candidates[i], closer_look, reader)))
                 return guess;
+    }
     rank(guess, leaders);
     guess.bytes_read = reader.bytes_read();
     return guess;
+}
+
+size_guess in_layout(const size_guess& guess, layout kind)
+{
+    size_guess of_one = guess;
+    std::vector<size_candidate>& candidates = of_one.candidates;
+    std::erase_if(candidates, [&](const size_candidate& c) { return c.kind != kind; });
+    if (candidates.empty() || guess.error)
+        return of_one;
+    const auto leaders_end = std::stable_partition(candidates.begin(), candidates.end(),
+                                                   [](const size_candidate& c) { return c.leader; });
+    rank(of_one, static_cast<std::size_t>(leaders_end - candidates.begin()));
+    return of_one;
 }
 
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read)
@@ -222,9 +239,11 @@ size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_read
     if (guess.candidates.empty())
         return guess;
     extent_reader reader(read);
-    for (size_candidate& candidate : guess.candidates)
+    for (size_candidate& candidate : guess.candidates) {
+        candidate.leader = true;
         if ((guess.error = score(candidate, closer_look, reader)))
             return guess;
+    }
     rank(guess, guess.candidates.size());
     guess.bytes_read = reader.bytes_read();
     return guess;

@@ -30,6 +30,7 @@ struct size_candidate {
     layout kind = layout::rgb;
     bool shows_rows = false;  // rows above each other are alike, as in a picture
     double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
+    bool leader = false;      // looked at closely, as one of the first of a guess
 };
 
 enum class guess_verdict {
@@ -65,6 +66,10 @@ std::vector<fitting_size> fitting_sizes(std::uint64_t pixels);
 // The guess for a file of `file_bytes` in one of `kinds` (.rgb, .cpi, .cli), or for
 // three plane files of `file_bytes` each when `kinds` is layout::planes alone.
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
+
+// The guess among the candidates of one layout of `guess` only, ranked again: for a
+// file named in one layout, from the guess among all of them.
+size_guess in_layout(const size_guess& guess, layout kind);
 
 // The same for a few sizes only, such as a size given and its swap: each looked at as
 // closely as the leaders of a guess.
