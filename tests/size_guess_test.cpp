@@ -170,6 +170,18 @@ TEST(size_guess, reads_a_few_MiB_of_a_2_GiB_file)
     EXPECT_EQ(size_of(guess.candidates.front()), size_of({width, height, layout::cpi}));
 }
 
+TEST(size_guess, in_one_layout_ranks_that_layouts_candidates_again)
+{
+    const size_guess guess = guess_of(smooth_picture(64, 48), 64, 48, layout::cpi);
+    const size_guess as_cpi = in_layout(guess, layout::cpi);
+    EXPECT_EQ(size_of(as_cpi.candidates.front()), "64x48 cpi");
+    EXPECT_EQ(as_cpi.verdict, guess_verdict::clear);
+    const size_guess as_rgb = in_layout(guess, layout::rgb);
+    EXPECT_EQ(as_rgb.candidates.size(), fitting_sizes(64 * 48).size());
+    for (const size_candidate& c : as_rgb.candidates)
+        EXPECT_EQ(c.kind, layout::rgb);
+}
+
 TEST(compare_sizes, finds_the_swap_of_a_size_likelier)
 {
     const std::vector<bytes> files = layout_files(layout::cpi, smooth_picture(64, 48), 64, 48);
