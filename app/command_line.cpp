@@ -210,6 +210,8 @@ std::string guess_lines(const size_guess& guess)
             note = "shows no rows";
         else if (is_rows_side_by_side(c, best))
             note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+        else if (!(best.roughness > 0))
+            note = "rougher";
         else {
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
