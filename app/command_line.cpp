@@ -172,8 +172,6 @@ int print(std::ostream& out, std::ostream& err, const char* text)
     return exit_failure;
 }
 
-constexpr layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
-
 // How --guess names a layout.
 const char* guess_word(layout kind)
 {
@@ -185,11 +183,6 @@ const char* guess_word(layout kind)
     case layout::bmp: return "bmp";
     }
     return "";
-}
-
-std::string size_of(const size_candidate& c)
-{
-    return std::to_string(c.width) + "x" + std::to_string(c.height);
 }
 
 // The lines --guess prints: the likeliest candidates, each with how it compares.
@@ -217,7 +210,7 @@ std::string guess_lines(const size_guess& guess)
             std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
             note = std::string(ratio) + " times as rough";
         }
-        text += size_of(c) + " " + guess_word(c.kind) + "  " + note + "\n";
+        text += option_size_text(c.width, c.height) + " " + guess_word(c.kind) + "  " + note + "\n";
     }
     return text;
 }
@@ -247,15 +240,14 @@ int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
         std::int64_t width = 0, height = 0;
         if (const failure f = read_bmp_size(name, width, height))
             return conversion_failed(out, err, failure_text(f));
+        // The header's size as it says it, even a negative one that a conversion refuses.
         const std::string line = std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n";
         return print(out, err, line.c_str());
     }
     const bool plane_files = named && named->kind == layout::planes;
     const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
                                                        : std::vector<std::string>{name};
-    const layout plane_kind[] = {layout::planes};
-    const input_guess found = guess_input(names, plane_files ? std::span<const layout>(plane_kind)
-                                                             : std::span<const layout>(raw_layouts));
+    const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
     if (found.failed)
         return conversion_failed(out, err, failure_text(found.failed));
     if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
@@ -263,8 +255,8 @@ int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
         if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
-            explain(out, err, shown_name(name) + " looks " + layout_words(best.kind) + ": rename it " +
-                                  shown_name(file_names(best.kind, named->base_name).front()));
+            explain(out, err, shown_name(name) + " looks " + layout_words(best.kind) + ": " +
+                                  rename_advice(best.kind, named->base_name));
         return print(out, err, guess_lines(in_layout(found.guess, named->kind)).c_str());
     }
     return print(out, err, guess_lines(found.guess).c_str());
@@ -302,7 +294,7 @@ std::string size_hint(const image_files& from)
     const input_guess found = guess_input(file_names(from.kind, from.base_name), kinds);
     if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
         return {};
-    return " (try -s " + size_of(found.guess.candidates.front()) + ")";
+    return " (try -s " + option_size_text(found.guess.candidates.front().width, found.guess.candidates.front().height) + ")";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "input_guess.hpp"
 #include "layout_files.hpp"
@@ -171,11 +172,6 @@ std::string size_text(const image_geometry& g)
     return std::to_string(g.width) + " x " + std::to_string(g.height);
 }
 
-std::string size_text(std::uint64_t width, std::uint64_t height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
 // Where a raw input's length is what some other kind of picture of the typed size
 // would have, that picture is named.
 std::string length_hint(std::uint64_t bytes, const image_geometry& g)
@@ -199,18 +195,15 @@ std::string fitting_sizes_text(const image_input& in, const std::string& base_na
         return "; no size fits an empty file";
     if (in.kind != layout::planes && first.size % 3 != 0)
         return "; no size fits: the length is not a multiple of 3";
-    const layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
-    const layout plane_files[] = {layout::planes};
-    const size_guess any = guess_files(in.files, in.kind == layout::planes ? std::span<const layout>(plane_files)
-                                                                           : std::span<const layout>(raw_layouts));
+    const size_guess any = guess_files(in.files, layouts_guessed_with(in.kind));
     const size_guess guess = in_layout(any, in.kind);
     if (guess.error || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);
     const size_candidate& best = any.candidates.front();
     if (any.verdict == guess_verdict::clear && best.kind != in.kind)
-        text += std::string("; it looks ") + layout_words(best.kind) + ", of " + size_text(best.width, best.height) +
-                ": rename it " + shown_name(file_names(best.kind, base_name).front());
+        text += std::string("; it looks ") + layout_words(best.kind) + ", of " + option_size_text(best.width, best.height) +
+                ": " + rename_advice(best.kind, base_name);
     return text;
 }
 
@@ -220,17 +213,13 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
                            std::vector<std::string>& warnings)
 {
     std::vector<size_candidate> sizes;
-    for (const layout kind : {layout::rgb, layout::cpi, layout::cli, layout::planes})
-        if ((kind == layout::planes) == (in.kind == layout::planes)) {
-            sizes.push_back({g.width, g.height, kind});
-            if (g.width != g.height)
-                sizes.push_back({g.height, g.width, kind});
-        }
+    for (const layout kind : layouts_guessed_with(in.kind)) {
+        sizes.push_back({g.width, g.height, kind});
+        if (g.width != g.height)
+            sizes.push_back({g.height, g.width, kind});
+    }
     std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == in.kind; });
-    const byte_reader read = [&](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
-        return read_extent(in.files[file], offset, to, size);
-    };
-    const size_guess guess = compare_sizes(std::move(sizes), read);
+    const size_guess guess = compare_sizes(std::move(sizes), reader_of(in.files));
     if (guess.error || guess.verdict != guess_verdict::clear)
         return;
     const size_candidate& best = guess.candidates.front();
@@ -239,13 +228,12 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
         return;
     const std::string name = shown_name(in.files.front().name);
     const std::string rename =
-        best.kind == in.kind ? "" : std::string(" ") + layout_words(best.kind) + ": rename it " +
-                                        shown_name(file_names(best.kind, base_name).front());
+        best.kind == in.kind ? "" : std::string(" ") + layout_words(best.kind) + ": " + rename_advice(best.kind, base_name);
     if (same_size)
         warnings.push_back(name + " looks" + rename);
     else
-        warnings.push_back(name + ": " + size_text(g.width, g.height) + " fits, but " +
-                           size_text(best.width, best.height) + " looks far likelier" +
+        warnings.push_back(name + ": " + option_size_text(g.width, g.height) + " fits, but " +
+                           option_size_text(best.width, best.height) + " looks far likelier" +
                            (rename.empty() ? "" : "," + rename));
 }
 
@@ -260,14 +248,17 @@ failure check_input_sizes(const image_input& in, const std::string& base_name, c
                                  : bmp                     ? in.bmp.offset + in.bmp.stride * g.height
                                                            : g.image_bytes;
     bool all_fit = true;
+    std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
     for (const input_file& file : in.files) {
         if (file.size == needed || (file.size > needed && bmp))
             continue;
         all_fit = false;
-        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + fitting_sizes_text(in, base_name);
+        if (!bmp && !sizes_that_fit)
+            sizes_that_fit = fitting_sizes_text(in, base_name);
+        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
         if (lengths == wrong_length::refused && !bmp)
             return {stage::reading, file.name,
-                    std::to_string(file.size) + " bytes, but " + size_text(g.width, g.height) + " needs " +
+                    std::to_string(file.size) + " bytes, but " + option_size_text(g.width, g.height) + " needs " +
                         std::to_string(needed) + fitting};
         warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
                            (bmp ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +

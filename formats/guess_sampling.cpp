@@ -59,6 +59,12 @@ int extent_reader::fetch(std::span<const extent> extents, std::span<const unsign
 
 namespace {
 
+// The bytes from a sample of channel k to the one on its right, in its file.
+std::uint64_t column_step(const candidate_layout& at, std::size_t k)
+{
+    return at.offset(0, 1, k) - at.offset(0, 0, k);
+}
+
 // Only a pixel with samples above left and above right counts, so a picture narrower
 // than 3 pixels has none.
 int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
@@ -74,6 +80,7 @@ int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& re
         std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
     const std::uint64_t columns = std::min(width - 2, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
     const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
+    const std::uint64_t steps[3] = {column_step(at, 0), column_step(at, 1), column_step(at, 2)};
     for (std::uint64_t j = 0; j < rows; ++j) {
         const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
@@ -95,7 +102,7 @@ int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& re
             double change[3];
             double dip = 0;
             for (std::size_t k = 0; k < 3; ++k) {
-                const std::uint64_t step = at.offset(r, first, k) - at.offset(r, first - 1, k);
+                const std::uint64_t step = steps[k];
                 const std::uint64_t i = (c - first + 1) * step;
                 const unsigned char* above = bytes[2 * k];
                 const int x = bytes[2 * k + 1][i];
@@ -133,6 +140,10 @@ int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& re
     sums.one_line = true;
     if (length < 2)
         return 0;
+    // The bytes from a sample to the next along the line, in each channel's file.
+    std::uint64_t steps[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        steps[k] = offset(1, k) - offset(0, k);
     const std::uint64_t runs = length - 1 <= target ? 1 : 16;
     const std::uint64_t run = runs == 1 ? length - 1 : target / runs;
     for (std::uint64_t j = 0; j < runs; ++j) {
@@ -147,7 +158,7 @@ int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& re
         for (std::uint64_t i = first; i <= last; ++i) {
             double change[3];
             for (std::size_t k = 0; k < 3; ++k) {
-                const std::uint64_t step = offset(first, k) - offset(first - 1, k);
+                const std::uint64_t step = steps[k];
                 const std::uint64_t at_i = (i - first + 1) * step;
                 change[k] = bytes[k][at_i] - bytes[k][at_i - step];
                 sums.left += std::abs(change[k]);

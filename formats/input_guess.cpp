@@ -3,15 +3,27 @@
 #include <algorithm>
 
 #include "layout_files.hpp"
+#include "quoting.hpp"
 
 namespace rgbconv {
 
-size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds)
+byte_reader reader_of(const std::vector<input_file>& files)
 {
-    const byte_reader read = [&](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
+    return [&files](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
         return read_extent(files[file], offset, to, size);
     };
-    return guess_size(files.front().size, kinds, read);
+}
+
+size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds)
+{
+    return guess_size(files.front().size, kinds, reader_of(files));
+}
+
+std::span<const layout> layouts_guessed_with(layout kind)
+{
+    static constexpr layout plane_files[] = {layout::planes};
+    static constexpr layout one_file[] = {layout::rgb, layout::cpi, layout::cli};
+    return kind == layout::planes ? std::span<const layout>(plane_files) : std::span<const layout>(one_file);
 }
 
 input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds)
@@ -39,8 +51,7 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
 
 bool only_lines_fit(const size_guess& guess)
 {
-    return std::all_of(guess.candidates.begin(), guess.candidates.end(),
-                       [](const size_candidate& c) { return c.width == 1 || c.height == 1; }) &&
+    return std::all_of(guess.candidates.begin(), guess.candidates.end(), one_line) &&
            !(guess.candidates.size() > 0 && guess.candidates.front().width * guess.candidates.front().height == 1);
 }
 
@@ -53,7 +64,7 @@ std::string sizes_text(const size_guess& guess, std::size_t count)
             break;
         if (&c != &best && is_rows_side_by_side(c, best))
             continue;
-        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::string size = option_size_text(c.width, c.height);
         if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
             sizes.push_back(std::move(size));
     }
@@ -73,6 +84,16 @@ const char* layout_words(layout kind)
     case layout::bmp: return "BMP";
     }
     return "";
+}
+
+std::string option_size_text(std::uint64_t width, std::uint64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string rename_advice(layout kind, const std::string& base_name)
+{
+    return "rename it " + shown_name(file_names(kind, base_name).front());
 }
 
 }  // namespace rgbconv

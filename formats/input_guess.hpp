@@ -11,9 +11,16 @@
 
 namespace rgbconv {
 
+// Reads the open input files for a guess: file k is files[k].
+byte_reader reader_of(const std::vector<input_file>& files);
+
 // The guess for open input files: the one file of a layout in `kinds`, or the three
 // plane files, of one length, with `kinds` layout::planes alone.
 size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds);
+
+// The layouts a file of layout `kind` is guessed among: the plane files alone, or the
+// three raw layouts of one file.
+std::span<const layout> layouts_guessed_with(layout kind);
 
 struct input_guess {
     failure failed;  // a file that could not be read, or plane files of unequal lengths
@@ -33,5 +40,12 @@ std::string sizes_text(const size_guess& guess, std::size_t count = 5);
 
 // How a layout is named in words: "planar", "pixel interleaved", ...
 const char* layout_words(layout kind);
+
+// "640x480": a size as -s takes it.
+std::string option_size_text(std::uint64_t width, std::uint64_t height);
+
+// "rename it photo.rgb": the name of layout `kind` for `base_name`, for a file whose
+// bytes show that layout.
+std::string rename_advice(layout kind, const std::string& base_name);
 
 }  // namespace rgbconv

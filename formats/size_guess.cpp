@@ -30,14 +30,18 @@ constexpr double clear_lead = 1.25;
 // A smaller picture has too few pixels for its lead to be sure.
 constexpr std::uint64_t fewest_pixels_told = 1000;
 
+// How many times the picture's ratio of width to height, or its inverse, doubles 1.
+double elongation(const size_candidate& c)
+{
+    return std::abs(std::log2(static_cast<double>(c.width) / static_cast<double>(c.height)));
+}
+
 // Pictures far wider than tall, or the reverse, are rarer: 15% rougher for each
 // doubling of the ratio, and more for a picture of a few rows or columns.
 double rarity(const size_candidate& c)
 {
-    const double width = static_cast<double>(c.width);
-    const double height = static_cast<double>(c.height);
-    const double fewest = std::min(width, height);
-    return (1 + 0.15 * std::abs(std::log2(width / height))) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
+    const double fewest = static_cast<double>(std::min(c.width, c.height));
+    return (1 + 0.15 * elongation(c)) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
 }
 
 // How likely the sums make the candidate. Its rows show when a sample is clearly more
@@ -70,11 +74,6 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.roughness = unlike / (3 * n) * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
 }
 
-double elongation(const size_candidate& c)
-{
-    return std::abs(std::log(static_cast<double>(c.width) / static_cast<double>(c.height)));
-}
-
 bool squarer(const size_candidate& a, const size_candidate& b)
 {
     return elongation(a) < elongation(b);
@@ -93,11 +92,6 @@ bool likelier(const size_candidate& a, const size_candidate& b)
     if (unlikelihood(a) != unlikelihood(b))
         return unlikelihood(a) < unlikelihood(b);
     return squarer(a, b);
-}
-
-bool one_line(const size_candidate& c)
-{
-    return c.width == 1 || c.height == 1;
 }
 
 // The first of the ranked candidates leads clearly when it shows rows, is of 1000 pixels

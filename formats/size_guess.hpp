@@ -48,6 +48,12 @@ struct size_guess {
     std::uint64_t bytes_read = 0;
 };
 
+// A picture one pixel tall or wide: one line of pixels, whose size no content can tell.
+inline bool one_line(const size_candidate& c)
+{
+    return c.width == 1 || c.height == 1;
+}
+
 // Whether `c` shows the rows of `first`, two or more side by side: in the right width,
 // a multiple of it shows rows too.
 inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
