@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/layouts.hpp"
+#include "formats/kernels.hpp"
 
 namespace {
 
@@ -53,38 +53,49 @@ planar_band planes(const unsigned char* planar, std::size_t w, std::size_t h)
     return contiguous_planes(const_cast<unsigned char*>(planar), w * h);
 }
 
-template <void (*kernel)(const planar_band&, unsigned char*, const band&)>
-void packing(benchmark::State& state)
+void pack_cpi(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        kernel(planes(from, w, h), to, band{0, h, 0, w});
+        rgbconv::pack_cpi(planes(from, w, h), to, w * h);
     });
 }
 
-template <void (*kernel)(const unsigned char*, const planar_band&, const band&)>
-void unpacking(benchmark::State& state)
+void unpack_cpi(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        kernel(from, planes(to, w, h), band{0, h, 0, w});
+        rgbconv::unpack_cpi(from, planes(to, w, h), w * h);
     });
 }
 
-void pack_cpi(benchmark::State& state) { packing<rgbconv::pack_cpi>(state); }
-void unpack_cpi(benchmark::State& state) { unpacking<rgbconv::unpack_cpi>(state); }
-void pack_cli(benchmark::State& state) { packing<rgbconv::pack_cli>(state); }
-void unpack_cli(benchmark::State& state) { unpacking<rgbconv::unpack_cli>(state); }
+void pack_cli(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        rgbconv::pack_cli(planes(from, w, h), to, h, w);
+    });
+}
+
+void unpack_cli(benchmark::State& state)
+{
+    run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
+        rgbconv::unpack_cli(from, planes(to, w, h), h, w);
+    });
+}
+
+// Bottom-up rows, as rgbconv writes them: the top row is the last in memory.
+std::size_t bmp_stride(std::size_t w) { return (3 * w + 3) / 4 * 4; }
+std::ptrdiff_t bmp_step(std::size_t w) { return -static_cast<std::ptrdiff_t>(bmp_stride(w)); }
 
 void pack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::pack_bmp(planes(from, w, h), to, band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
+        rgbconv::pack_bmp(planes(from, w, h), to + (h - 1) * bmp_stride(w), bmp_step(w), h, w);
     });
 }
 
 void unpack_bmp(benchmark::State& state)
 {
     run(state, [](const unsigned char* from, unsigned char* to, std::size_t w, std::size_t h) {
-        rgbconv::unpack_bmp(from, planes(to, w, h), band{0, h, 0, w}, (3 * w + 3) / 4 * 4, true);
+        rgbconv::unpack_bmp(from + (h - 1) * bmp_stride(w), bmp_step(w), planes(to, w, h), h, w);
     });
 }
 

@@ -46,35 +46,6 @@ bmp_header make_header(const image_geometry& g)
     return header;
 }
 
-bmp_rows written_rows(const image_geometry& g)
-{
-    return {bmp_header_bytes, g.bmp_stride, true};
-}
-
-// The band's run of the file: all its rows when they are whole (they lie together, in
-// the file's order), or its part of one row. `stride` is the distance of its lines in
-// the file bytes of the band.
-struct bmp_run {
-    std::uint64_t offset;
-    std::uint64_t size;
-    std::size_t stride;
-};
-
-bmp_run run_of(const image_geometry& g, const bmp_rows& rows, const band& b, bool with_padding)
-{
-    if (b.columns == g.width) {
-        const std::uint64_t first = rows.bottom_up ? g.height - b.row - b.rows : b.row;
-        return {rows.offset + first * rows.stride, b.rows * rows.stride, static_cast<std::size_t>(rows.stride)};
-    }
-    // A writer ends the last segment of a row with the row's padding.
-    const bool last = b.column + b.columns == g.width;
-    const std::uint64_t size = 3 * b.columns + (with_padding && last ? rows.stride - 3 * g.width : 0);
-    return {bmp_index(g, rows, b.row, b.column, 2), size, static_cast<std::size_t>(size)};
-}
-
-}  // namespace
-
-namespace {
 
 std::uint32_t get_u32(const bmp_header& header, std::size_t offset)
 {
@@ -194,20 +165,20 @@ failure start_bmp_output(const image_output& out, const image_geometry& g)
 
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    const bmp_run run = run_of(g, in.bmp, b, false);
-    unsigned char* const bytes = placed(memory.file_area, run.offset);
-    if (const int error = read_extent(in.files.front(), run.offset, bytes, static_cast<std::size_t>(run.size)))
+    const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false);
+    unsigned char* const bytes = placed(memory.file_area, extent.offset);
+    if (const int error = read_extent(in.files.front(), extent.offset, bytes, extent.size))
         return reading_failure(in.files.front(), error);
-    unpack_bmp(bytes, memory.planar, b, run.stride, in.bmp.bottom_up);
+    unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
     return {};
 }
 
 failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    const bmp_run run = run_of(g, written_rows(g), b, true);
-    unsigned char* const bytes = placed(memory.file_area, run.offset);
-    pack_bmp(memory.planar, bytes, b, run.stride, true);
-    if (const int error = write_extent(out.files.front(), run.offset, bytes, static_cast<std::size_t>(run.size)))
+    const bmp_extent extent = bmp_band_extent(g, written_bmp_rows(g), b, true);
+    unsigned char* const bytes = placed(memory.file_area, extent.offset);
+    pack_bmp(memory.planar, bytes + extent.top_row, extent.step, b.rows, b.columns);
+    if (const int error = write_extent(out.files.front(), extent.offset, bytes, extent.size))
         return writing_failure(out.files.front(), error);
     return {};
 }

@@ -34,8 +34,8 @@ namespace {
 // How the picture is cut: bands of `rows` whole rows where one row fits the band,
 // else each row in segments of `columns` pixels.
 struct band_plan {
-    std::uint64_t rows = 0;  // 0: segments
-    std::uint64_t columns = 0;
+    std::size_t rows = 0;  // 0: segments
+    std::size_t columns = 0;
     std::size_t planar_bytes = 0;
     std::size_t file_bytes = 0;  // the largest band as a file holds it, BMP padding included
 };
@@ -45,14 +45,15 @@ band_plan plan_bands(const image_geometry& g, std::size_t band_bytes)
     band_plan plan;
     const std::uint64_t row_bytes = 3 * g.width;
     if (row_bytes != 0 && row_bytes <= band_bytes) {
-        plan.rows = std::min<std::uint64_t>(band_bytes / row_bytes, g.height);
-        plan.columns = g.width;
-        plan.planar_bytes = static_cast<std::size_t>(plan.rows * row_bytes);
-        plan.file_bytes = static_cast<std::size_t>(plan.rows * g.bmp_stride);
+        plan.rows = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes / row_bytes, g.height));
+        plan.columns = static_cast<std::size_t>(g.width);
+        plan.planar_bytes = plan.rows * plan.columns * 3;
+        plan.file_bytes = plan.rows * static_cast<std::size_t>(g.bmp_stride);
     } else {
-        plan.columns = std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / 3, 1), g.width);
-        plan.planar_bytes = static_cast<std::size_t>(3 * plan.columns);
-        plan.file_bytes = plan.planar_bytes + 3;
+        plan.columns = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / 3, 1), g.width));
+        plan.planar_bytes = 3 * plan.columns;
+        // The segment that ends a row carries the row's padding in a BMP file.
+        plan.file_bytes = plan.planar_bytes + bmp_most_padding;
     }
     return plan;
 }
@@ -145,15 +146,19 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
                                 : holds_whole_planes(out.kind) ? &out.kind
                                                                : nullptr;
     if (plan.rows != 0) {
-        for (std::uint64_t row = 0; row < g.height; row += plan.rows)
-            if (failure f = move_band(in, out, g, {row, std::min(plan.rows, g.height - row), 0, g.width}, memory, plane_files))
+        for (std::uint64_t row = 0; row < g.height; row += plan.rows) {
+            const band b{row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns};
+            if (failure f = move_band(in, out, g, b, memory, plane_files))
                 return f;
+        }
         return {};
     }
     for (std::uint64_t row = 0; row < g.height; ++row)
-        for (std::uint64_t column = 0; column < g.width; column += plan.columns)
-            if (failure f = move_band(in, out, g, {row, 1, column, std::min(plan.columns, g.width - column)}, memory, plane_files))
+        for (std::uint64_t column = 0; column < g.width; column += plan.columns) {
+            const band b{row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))};
+            if (failure f = move_band(in, out, g, b, memory, plane_files))
                 return f;
+        }
     return {};
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "layouts.hpp"
+#include "geometry.hpp"
 
 namespace rgbconv {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "byte_reader.hpp"
 #include "geometry.hpp"
 #include "image_files.hpp"
-#include "size_guess.hpp"
 
 namespace rgbconv {
 

@@ -1,23 +1,7 @@
 #pragma once
 // rgbconv's five storage layouts, and the conversion of an image from any of them to
 // any other.
-//
-// An image is width x height pixels of three 8-bit samples. With P = width * height,
-// channel k (0 red, 1 green, 2 blue), row r counted from the top and column c from
-// the left, the sample of channel k of pixel (r, c) lies at:
-//
-//   layout                 file            byte of sample k of pixel (r, c)
-//   planar image           .rgb            k*P + r*width + c
-//   plane files            .r .g .b        r*width + c, in the file of channel k
-//   pixel interleave       .cpi            (r*width + c)*3 + k
-//   line interleave        .cli            (3*r + k)*width + c
-//   24-bit BMP             .bmp            54 + (height-1-r)*stride + c*3 + (2-k)
-//
-// None of the raw layouts has a header; the typed size is the only size. A BMP file
-// is written as a 54-byte header and rows stored bottom-up, each pixel blue, green,
-// red, each row padded with zero bytes to stride = (3*width + 3) / 4 * 4; it is read
-// as its header describes it (a larger header, top-down rows). The formulas are coded
-// once, in layouts.hpp.
+// Where each sample lies in each layout: geometry.hpp.
 
 #include <cstddef>
 #include <cstdint>

@@ -19,7 +19,7 @@ int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 {
     if (b.columns == g.width)
         return transfer(cli_index(g, b.row, 0, 0), 0, 3 * b.pixels());
-    for (std::uint64_t k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < 3; ++k)
         if (const int error = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
             return error;
     return 0;
@@ -29,21 +29,21 @@ int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 
 failure read_cpi(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    const auto size = static_cast<std::size_t>(3 * b.pixels());
+    const std::size_t size = 3 * b.pixels();
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
     if (const int error = read_extent(the_file(in), offset, bytes, size))
         return reading_failure(the_file(in), error);
-    unpack_cpi(bytes, memory.planar, b);
+    unpack_cpi(bytes, memory.planar, b.pixels());
     return {};
 }
 
 failure write_cpi(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    const auto size = static_cast<std::size_t>(3 * b.pixels());
+    const std::size_t size = 3 * b.pixels();
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
-    pack_cpi(memory.planar, bytes, b);
+    pack_cpi(memory.planar, bytes, b.pixels());
     if (const int error = write_extent(the_file(out), offset, bytes, size))
         return writing_failure(the_file(out), error);
     return {};
@@ -52,21 +52,21 @@ failure write_cpi(const image_output& out, const image_geometry& g, const band& 
 failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
-    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
-        return read_extent(the_file(in), offset, bytes + at, static_cast<std::size_t>(size));
+    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+        return read_extent(the_file(in), offset, bytes + at, size);
     });
     if (error)
         return reading_failure(the_file(in), error);
-    unpack_cli(bytes, memory.planar, b);
+    unpack_cli(bytes, memory.planar, b.rows, b.columns);
     return {};
 }
 
 failure write_cli(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
-    pack_cli(memory.planar, bytes, b);
-    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::uint64_t at, std::uint64_t size) {
-        return write_extent(the_file(out), offset, bytes + at, static_cast<std::size_t>(size));
+    pack_cli(memory.planar, bytes, b.rows, b.columns);
+    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+        return write_extent(the_file(out), offset, bytes + at, size);
     });
     if (error)
         return writing_failure(the_file(out), error);

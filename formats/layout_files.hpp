@@ -8,7 +8,7 @@
 
 #include "file_io.hpp"
 #include "image_files.hpp"
-#include "layouts.hpp"
+#include "kernels.hpp"
 
 namespace rgbconv {
 

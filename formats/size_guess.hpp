@@ -12,17 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
+#include "byte_reader.hpp"
 #include "image_files.hpp"
 
 namespace rgbconv {
-
-// Fills `size` bytes from `offset` of the input's file `file` (0 for a layout of one
-// file, the channel for the plane files); 0 or an errno value.
-using byte_reader = std::function<int(std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size)>;
 
 struct size_candidate {
     std::uint64_t width = 0;

@@ -25,6 +25,12 @@ std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
 
 }  // namespace
 
+std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool bottom_up,
+                              std::uint64_t r, std::uint64_t c, std::uint64_t k)
+{
+    return (bottom_up ? height - 1 - r : r) * stride + 3 * c + (2 - k);
+}
+
 sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, std::uint64_t r, std::uint64_t c,
                       std::uint64_t k)
 {
@@ -33,7 +39,7 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     case layout::planes: return {k, r * width + c};
     case layout::cpi: return {0, (r * width + c) * 3 + k};
     case layout::cli: return {0, (3 * r + k) * width + c};
-    case layout::bmp: return {0, 54 + (height - 1 - r) * stride_of(width) + 3 * c + (2 - k)};
+    case layout::bmp: return {0, 54 + bmp_pixel_place(height, stride_of(width), true, r, c, k)};
     }
     return {};
 }

@@ -19,6 +19,11 @@ struct sample_place {
 sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, std::uint64_t r, std::uint64_t c,
                       std::uint64_t k);
 
+// Where sample k of pixel (r, c) lies in a BMP pixel array of rows `stride` bytes
+// apart, stored bottom-up or top-down.
+std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool bottom_up,
+                              std::uint64_t r, std::uint64_t c, std::uint64_t k);
+
 // Writes the `size` low bytes of value at `at`, least significant first, as BMP headers
 // hold their fields; bytes that would fall past the end are left out.
 void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size);

@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "formats/layouts.hpp"
+#include "formats/geometry.hpp"
+#include "formats/kernels.hpp"
+#include "layout_formulas.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
@@ -32,8 +34,8 @@ void PrintTo(const image_size& s, std::ostream* os)
 
 class kernels : public ::testing::TestWithParam<image_size> {};
 
-// Where sample k of pixel (r, c) lies in a layout, written from the layout's definition.
-using index_of = std::function<std::size_t(std::size_t r, std::size_t c, std::size_t k)>;
+// Where sample k of pixel (r, c) lies in the layout's bytes.
+using index_of = std::function<std::uint64_t(std::size_t r, std::size_t c, std::size_t k)>;
 
 // The layout built sample by sample from the formula, from a planar test picture.
 bytes by_formula(const bytes& planar, image_size s, std::size_t layout_bytes, const index_of& index)
@@ -46,45 +48,39 @@ bytes by_formula(const bytes& planar, image_size s, std::size_t layout_bytes, co
     return layout;
 }
 
-struct interleaved_layout {
-    const char* title;
-    void (*pack)(const planar_band&, unsigned char*, const band&);
-    void (*unpack)(const unsigned char*, const planar_band&, const band&);
-    std::size_t (*index)(image_size s, std::size_t r, std::size_t c, std::size_t k);
-};
-
-const interleaved_layout interleaved_layouts[] = {
-    {"pixel interleave", pack_cpi, unpack_cpi,
-     [](image_size s, std::size_t r, std::size_t c, std::size_t k) { return (r * s.width + c) * 3 + k; }},
-    {"line interleave", pack_cli, unpack_cli,
-     [](image_size s, std::size_t r, std::size_t c, std::size_t k) { return (3 * r + k) * s.width + c; }},
-};
-
-// The whole picture as one band: the band's bytes are the file's.
-band whole(image_size s)
-{
-    return {0, s.height, 0, s.width};
-}
-
 planar_band planes_of(bytes& planar)
 {
     return contiguous_planes(planar.data(), planar.size() / 3);
 }
 
+struct interleaved_kernels {
+    layout kind;
+    void (*pack)(const planar_band&, unsigned char*, image_size);
+    void (*unpack)(const unsigned char*, const planar_band&, image_size);
+};
+
+// The whole picture as one band: the band's bytes are the file's.
+const interleaved_kernels interleaved[] = {
+    {layout::cpi, [](const planar_band& p, unsigned char* to, image_size s) { pack_cpi(p, to, s.width * s.height); },
+     [](const unsigned char* from, const planar_band& p, image_size s) { unpack_cpi(from, p, s.width * s.height); }},
+    {layout::cli, [](const planar_band& p, unsigned char* to, image_size s) { pack_cli(p, to, s.height, s.width); },
+     [](const unsigned char* from, const planar_band& p, image_size s) { unpack_cli(from, p, s.height, s.width); }},
+};
+
 TEST_P(kernels, interleaved_layouts_follow_their_formulas)
 {
     const image_size s = GetParam();
     bytes planar = test_picture(static_cast<int>(s.width), static_cast<int>(s.height));
-    for (const interleaved_layout& layout : interleaved_layouts) {
-        SCOPED_TRACE(layout.title);
+    for (const interleaved_kernels& kernel : interleaved) {
+        SCOPED_TRACE(layout_title(kernel.kind));
         const bytes expected = by_formula(planar, s, planar.size(), [&](std::size_t r, std::size_t c, std::size_t k) {
-            return layout.index(s, r, c, k);
+            return place_of(kernel.kind, s.width, s.height, r, c, k).offset;
         });
         bytes packed(planar.size());
-        layout.pack(planes_of(planar), packed.data(), whole(s));
+        kernel.pack(planes_of(planar), packed.data(), s);
         EXPECT_EQ(packed, expected);
         bytes unpacked(planar.size());
-        layout.unpack(expected.data(), planes_of(unpacked), whole(s));
+        kernel.unpack(expected.data(), planes_of(unpacked), s);
         EXPECT_EQ(unpacked, planar);
     }
 }
@@ -100,13 +96,15 @@ TEST_P(kernels, bmp_rows_follow_their_formula_padded_unpadded_and_top_down)
             // Rows of blue-green-red triplets; the fill bytes stay zero.
             const bytes expected =
                 by_formula(planar, s, stride * s.height, [&](std::size_t r, std::size_t c, std::size_t k) {
-                    return (bottom_up ? s.height - 1 - r : r) * stride + c * 3 + (2 - k);
+                    return bmp_pixel_place(s.height, stride, bottom_up, r, c, k);
                 });
+            const std::size_t top = bottom_up ? (s.height - 1) * stride : 0;
+            const auto step = static_cast<std::ptrdiff_t>(bottom_up ? -stride : stride);
             bytes packed(stride * s.height, 0xEE);
-            pack_bmp(planes_of(planar), packed.data(), whole(s), stride, bottom_up);
+            pack_bmp(planes_of(planar), packed.data() + top, step, s.height, s.width);
             EXPECT_EQ(packed, expected);
             bytes unpacked(planar.size());
-            unpack_bmp(expected.data(), planes_of(unpacked), whole(s), stride, bottom_up);
+            unpack_bmp(expected.data() + top, step, planes_of(unpacked), s.height, s.width);
             EXPECT_EQ(unpacked, planar);
         }
     }

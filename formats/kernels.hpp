@@ -1,0 +1,41 @@
+#pragma once
+// The kernels that convert the rows of a band between the planar band and the bytes
+// of an interleaved layout in memory (geometry.hpp says where each sample lies). They
+// know nothing of files or of where the band lies in the picture, so every kernel can
+// be tested and measured without a disk.
+
+#include <cstddef>
+
+namespace rgbconv {
+
+// The planar band, the hub of every conversion, is the band's part of the planar image:
+// its red, its green and its blue samples, each plane row by row from the left. The
+// three planes have places of their own, so that each can sit where a file's extent
+// reads fastest (see band_memory).
+struct planar_band {
+    unsigned char* plane[3];
+};
+
+// The planar band of `pixels` pixels in one buffer, the planes one after another.
+inline planar_band contiguous_planes(unsigned char* planar, std::size_t pixels)
+{
+    return {{planar, planar + pixels, planar + 2 * pixels}};
+}
+
+// .cpi: a band of whole rows, or a segment of one row, is a run of `pixels` triplets.
+void pack_cpi(const planar_band& planar, unsigned char* cpi, std::size_t pixels);
+void unpack_cpi(const unsigned char* cpi, const planar_band& planar, std::size_t pixels);
+
+// .cli: `rows` rows, each as three lines of `columns` samples, red, green, blue.
+void pack_cli(const planar_band& planar, unsigned char* cli, std::size_t rows, std::size_t columns);
+void unpack_cli(const unsigned char* cli, const planar_band& planar, std::size_t rows, std::size_t columns);
+
+// BMP: `rows` lines of `columns` blue-green-red triplets, the band's top row at
+// `top_row` and each next one `step` bytes on (a step back where rows are stored
+// bottom-up). Packing writes zeros past each line's triplets up to |step| bytes.
+void pack_bmp(const planar_band& planar, unsigned char* top_row, std::ptrdiff_t step, std::size_t rows,
+              std::size_t columns);
+void unpack_bmp(const unsigned char* top_row, std::ptrdiff_t step, const planar_band& planar, std::size_t rows,
+                std::size_t columns);
+
+}  // namespace rgbconv
