@@ -58,16 +58,6 @@ failure write_cpi(const image_output& out, const image_geometry& g, const band& 
 failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
 failure write_cli(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
 
-// What a BMP file's headers say of its picture, once they are found to describe one
-// that rgbconv reads: uncompressed, 24 bits per pixel.
-struct bmp_picture {
-    std::int64_t width = 0;
-    std::int64_t height = 0;  // of the picture, whichever way its rows go
-    bmp_rows rows;            // its stride is not yet known
-    std::uint32_t info_size = 0;
-};
-failure read_bmp_header(const input_file& file, bmp_picture& picture);
-
 // Before the first band: the reader learns where the rows lie, the writer writes the header.
 failure start_bmp_input(image_input& in, const image_geometry& g);
 failure start_bmp_output(const image_output& out, const image_geometry& g);

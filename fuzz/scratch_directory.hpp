@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "formats/bmp_header.hpp"
+
 namespace rgbconv::fuzz {
 
 inline void write_seed_files()
@@ -20,7 +22,9 @@ inline void write_seed_files()
         std::ofstream(name, std::ios::binary) << image;
     for (const char* name : {"lena.r", "lena.g", "lena.b"})
         std::ofstream(name, std::ios::binary) << image.substr(0, 12);
-    std::ofstream("lena.bmp", std::ios::binary) << std::string(54, 'B') << image;
+    // Its rows of 12 bytes need no padding.
+    const bmp_header header = encode_bmp_header(*make_geometry(4, 3));
+    std::ofstream("lena.bmp", std::ios::binary) << std::string(header.begin(), header.end()) << image;
 }
 
 inline std::filesystem::path& scratch_directory()

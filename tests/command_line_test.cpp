@@ -226,7 +226,7 @@ void PrintTo(const refusal& r, std::ostream* os)
 // A 2 x 2 BMP header that says otherwise: a 32-bit or enormous or negative picture.
 bytes bmp_saying(std::int32_t width, std::int32_t height, std::uint16_t bits)
 {
-    bytes header = bmp_header(2, 2);
+    bytes header = written_bmp_header(2, 2);
     put_little_endian(header, 18, static_cast<std::uint32_t>(width), 4);
     put_little_endian(header, 22, static_cast<std::uint32_t>(height), 4);
     put_little_endian(header, 28, bits, 2);

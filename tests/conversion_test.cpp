@@ -161,7 +161,7 @@ TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
     // 3 x 2, rows of 9 bytes back to back, bottom row first, after the header these
     // versions wrote: its file size counts no padding.
     const bytes pixels = {21, 14, 7, 22, 15, 8, 23, 16, 9, 18, 11, 4, 19, 12, 5, 20, 13, 6};
-    bytes file = bmp_header(3, 2);
+    bytes file = written_bmp_header(3, 2);
     file[2] = 54 + 18;
     file.insert(file.end(), pixels.begin(), pixels.end());
     write_bytes("old.bmp", file);
@@ -174,8 +174,8 @@ TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
 
 // A 3 x 2 BMP file built field by field, with the pixels of test_picture(3, 2).
 struct bmp_file_fields {
-    const char* title;
-    std::string signature = "BM";
+    const char* title = "";
+    const char* signature = "BM";
     std::uint32_t info_size = 40;
     std::int32_t width = 3;
     std::int32_t height = 2;  // negative: rows top-down
@@ -241,51 +241,40 @@ TEST_P(bmp_files, are_read_as_their_headers_describe_them_or_refused_with_the_re
     }
 }
 
-std::vector<bmp_file_fields> bmp_variants()
-{
-    std::vector<bmp_file_fields> variants(19);
-    variants[0].title = "information_header_of_40_bytes";
-    variants[1].title = "of_52_bytes", variants[1].info_size = 52;
-    variants[2].title = "of_56_bytes", variants[2].info_size = 56;
-    variants[3].title = "of_108_bytes", variants[3].info_size = 108;
-    variants[4].title = "of_124_bytes_with_a_gap_before_the_pixels", variants[4].info_size = 124, variants[4].gap = 16;
-    variants[5].title = "top_down", variants[5].height = -2;
-    variants[6].title = "32_bits", variants[6].bits = 32;
-    variants[6].reason = "32 bits per pixel; only 24-bit BMP files are read";
-    variants[7].title = "run_length_encoded", variants[7].compression = 1;
-    variants[7].reason = "compressed (BI_RLE8); only uncompressed BMP files are read";
-    variants[8].title = "bit_fields", variants[8].compression = 3;
-    variants[8].reason = "compressed (BI_BITFIELDS); only uncompressed BMP files are read";
-    variants[9].title = "wrong_signature", variants[9].signature = "BA";
-    variants[9].reason = "not a BMP file: it does not begin with BM";
-    variants[10].title = "header_size_not_the_typed_one", variants[10].width = 4;
-    variants[10].reason = "the header says 4 x 2, the size given is 3 x 2";
-    variants[11].title = "top_down_of_another_height", variants[11].height = -3;
-    variants[11].reason = "the header says 3 x 3, the size given is 3 x 2";
-    variants[12].title = "pixel_offset_past_the_end", variants[12].pixel_offset = 1000;
-    variants[12].reason = "the pixel data at byte 1000 lies past the end of the file (78 bytes)";
-    variants[13].title = "pixel_offset_inside_the_headers", variants[13].pixel_offset = 50;
-    variants[13].reason = "the pixel data at byte 50 would overlap the headers";
-    variants[14].title = "information_header_of_12_bytes", variants[14].info_size = 12;
-    variants[14].reason = "a BMP information header of 12 bytes; only those of 40 bytes and more are read";
-    variants[15].title = "too_short_for_a_header", variants[15].cut_to = 20;
-    variants[15].reason = "too short for a BMP file (20 bytes)";
-    variants[16].title = "two_planes", variants[16].planes = 2;
-    variants[16].reason = "2 colour planes; a BMP file has 1";
-    variants[17].title = "one_bit", variants[17].bits = 1;
-    variants[17].reason = "1 bit per pixel; only 24-bit BMP files are read";
-    variants[18].title = "height_of_the_lowest_32_bit_number", variants[18].height = INT32_MIN;
-    variants[18].reason = "a height of -2147483648, which has no positive row count";
-    return variants;
-}
+const bmp_file_fields bmp_variants[] = {
+    {.title = "information_header_of_40_bytes"},
+    {.title = "of_52_bytes", .info_size = 52},
+    {.title = "of_56_bytes", .info_size = 56},
+    {.title = "of_108_bytes", .info_size = 108},
+    {.title = "of_124_bytes_with_a_gap_before_the_pixels", .info_size = 124, .gap = 16},
+    {.title = "top_down", .height = -2},
+    {.title = "32_bits", .bits = 32, .reason = "32 bits per pixel; only 24-bit BMP files are read"},
+    {.title = "run_length_encoded", .compression = 1,
+     .reason = "compressed (BI_RLE8); only uncompressed BMP files are read"},
+    {.title = "bit_fields", .compression = 3,
+     .reason = "compressed (BI_BITFIELDS); only uncompressed BMP files are read"},
+    {.title = "wrong_signature", .signature = "BA", .reason = "not a BMP file: it does not begin with BM"},
+    {.title = "header_size_not_the_typed_one", .width = 4, .reason = "the header says 4 x 2, the size given is 3 x 2"},
+    {.title = "top_down_of_another_height", .height = -3, .reason = "the header says 3 x 3, the size given is 3 x 2"},
+    {.title = "pixel_offset_past_the_end", .pixel_offset = 1000,
+     .reason = "the pixel data at byte 1000 lies past the end of the file (78 bytes)"},
+    {.title = "pixel_offset_inside_the_headers", .pixel_offset = 50,
+     .reason = "the pixel data at byte 50 would overlap the headers"},
+    {.title = "information_header_of_12_bytes", .info_size = 12,
+     .reason = "a BMP information header of 12 bytes; only those of 40 bytes and more are read"},
+    {.title = "too_short_for_a_header", .cut_to = 20, .reason = "too short for a BMP file (20 bytes)"},
+    {.title = "two_planes", .planes = 2, .reason = "2 colour planes; a BMP file has 1"},
+    {.title = "one_bit", .bits = 1, .reason = "1 bit per pixel; only 24-bit BMP files are read"},
+    {.title = "height_of_the_lowest_32_bit_number", .height = INT32_MIN,
+     .reason = "a height of -2147483648, which has no positive row count"},
+};
 
-INSTANTIATE_TEST_SUITE_P(variants, bmp_files, ::testing::ValuesIn(bmp_variants()),
+INSTANTIATE_TEST_SUITE_P(variants, bmp_files, ::testing::ValuesIn(bmp_variants),
                          [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(conversion, bmp_pixel_data_cut_short_reads_as_zero_with_a_warning)
 {
-    bmp_file_fields f;
-    f.cut_to = 54 + 12 + 4;  // the bottom row and a pixel of the top one
+    const bmp_file_fields f{.title = "cut short", .cut_to = 54 + 12 + 4};  // the bottom row and a pixel of the top one
     write_bytes("in.bmp", built(f));
     ASSERT_FALSE(convert(layout::bmp, layout::rgb, 3, 2));
     EXPECT_EQ(warnings, std::vector<std::string>{

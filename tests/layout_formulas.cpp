@@ -51,7 +51,7 @@ void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size)
             to[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-bytes bmp_header(std::uint32_t width, std::uint32_t height)
+bytes written_bmp_header(std::uint32_t width, std::uint32_t height)
 {
     bytes header(54, 0);
     const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(header, at, value, size); };
@@ -73,7 +73,7 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
     const auto h = static_cast<std::uint64_t>(height);
     std::vector<bytes> files(file_count(kind), bytes(file_size(kind, w, h), 0));
     if (kind == layout::bmp) {
-        const bytes header = bmp_header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        const bytes header = written_bmp_header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         std::copy(header.begin(), header.end(), files[0].begin());
     }
     for (std::uint64_t k = 0; k < 3; ++k)

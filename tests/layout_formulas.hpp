@@ -29,7 +29,7 @@ std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool b
 void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size);
 
 // The 54-byte header of a width x height BMP file as rgbconv writes it.
-bytes bmp_header(std::uint32_t width, std::uint32_t height);
+bytes written_bmp_header(std::uint32_t width, std::uint32_t height);
 
 // The files of the layout that hold a planar picture, in the order of file_names().
 std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int height);

@@ -1,0 +1,55 @@
+#pragma once
+// The headers of a BMP file, in memory: made from a geometry, and parsed from a
+// file's first bytes into the picture they describe or the reason it is not one that
+// rgbconv reads. Nothing here touches a file.
+//
+//   byte  size  field (little-endian)        as rgbconv writes it
+//      0     2  signature                     "BM"
+//      2     4  file size                     54 + stride * height
+//     10     4  offset of the pixel array     54
+//     14     4  size of the information header  40 (larger ones begin alike)
+//     18     4  width                         width
+//     22     4  height, signed                height: positive, rows bottom-up
+//     26     2  colour planes                 1
+//     28     2  bits per pixel                24
+//     30     4  compression                   0, none
+//     34    20  pixel array size, resolution, palette colours: 0
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "geometry.hpp"
+
+namespace rgbconv {
+
+using bmp_header = std::array<unsigned char, bmp_header_bytes>;
+
+// The header of the BMP file of `g`, whose sizes fit its 32-bit fields (3 * P is at
+// most 2^31 - 1 in every conversion).
+bmp_header encode_bmp_header(const image_geometry& g);
+
+// What a BMP file's headers say of its picture.
+struct bmp_picture {
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // of the picture, whichever way its rows go
+    bmp_rows rows;            // its stride is known once the size is
+    std::uint32_t info_size = 0;
+};
+
+struct parsed_bmp_header {
+    bool ok = false;
+    bmp_picture picture;  // when ok
+    std::string reason;   // otherwise: "not a BMP file: it does not begin with BM", ...
+};
+
+// Parses the first bytes of a file of `file_size` bytes (up to bmp_header_bytes of them;
+// fewer when the file is shorter): an uncompressed 24-bit picture, or the reason.
+parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
+
+// The rows of a parsed picture of geometry `g`, in a file of `file_size` bytes: padded
+// rows, except in the files of earlier versions of rgbconv, which wrote them unpadded.
+bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::uint64_t file_size);
+
+}  // namespace rgbconv
