@@ -6,6 +6,7 @@
 #include <span>
 
 #include "console_input.hpp"
+#include "formats/conversion.hpp"
 #include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
 #include "reasons.hpp"
@@ -18,7 +19,7 @@ namespace rgbconv {
 
 namespace {
 
-constexpr const char* help_text =
+constexpr const char* help_before_layouts =
     "Usage: rgbconv\n"
     "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
     "  or:  rgbconv --guess FILE\n"
@@ -28,13 +29,9 @@ constexpr const char* help_text =
     "base name (without extension) and the image size.\n"
     "\n"
     "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
-    "file's extension:\n"
-    "  NAME.rgb               planar: the red, then the green, then the blue plane\n"
-    "  NAME.r NAME.g NAME.b   one plane in each file; any of the three names stands\n"
-    "                         for all of them\n"
-    "  NAME.cpi               pixel interleaved: red, green, blue of each pixel\n"
-    "  NAME.cli               line interleaved: a red, a green, a blue line per row\n"
-    "  NAME.bmp               24-bit BMP\n"
+    "file's extension:\n";
+
+constexpr const char* help_after_layouts =
     "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
     "the bytes of that size. A BMP file's size comes from its header, and must agree\n"
     "with -s when both are given.\n"
@@ -59,7 +56,41 @@ constexpr const char* help_text =
     "when the conversion failed and 2 when the command line is wrong. --guess exits\n"
     "with 1 when no size fits the file.\n";
 
-constexpr const char* known_layouts = ".rgb, .r .g .b, .cpi, .cli or .bmp";
+// "  NAME.r NAME.g NAME.b   one plane in each file; ...": each layout's files and what
+// it is, from its record.
+std::string layout_help_lines()
+{
+    constexpr std::size_t column = 25;
+    std::string text;
+    for (const layout_record& record : layout_records()) {
+        std::string line = " ";
+        for (const char* extension : record.extensions)
+            line += std::string(" NAME") + extension;
+        line.resize(std::max(line.size() + 3, column), ' ');
+        for (const char* ch = record.help; *ch != '\0'; ++ch)
+            line += *ch == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *ch);
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string help_text()
+{
+    return help_before_layouts + layout_help_lines() + help_after_layouts;
+}
+
+// ".rgb, .r .g .b, .cpi, .cli or .bmp"
+std::string known_extensions()
+{
+    const std::span<const layout_record> records = layout_records();
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
+        for (std::size_t j = 0; j < records[i].extensions.size(); ++j)
+            text += (j == 0 ? "" : " ") + std::string(records[i].extensions[j]);
+    }
+    return text;
+}
 
 struct request {
     bool help = false;
@@ -133,21 +164,6 @@ std::optional<std::string> parse_size(const std::string& text, std::int32_t& wid
     return std::nullopt;
 }
 
-// The layout and base name a file's name gives: "photo.cpi" the pixel interleave of
-// "photo", "photo.g" the plane files of "photo".
-std::optional<image_files> named_layout(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return std::nullopt;
-    const std::string base_name = name.substr(0, dot);
-    for (const layout kind : {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp})
-        for (const std::string& file : file_names(kind, base_name))
-            if (file == name)
-                return image_files{kind, base_name};
-    return std::nullopt;
-}
-
 int usage_error(std::ostream& out, std::ostream& err, const std::string& reason)
 {
     explain(out, err, reason);
@@ -170,19 +186,6 @@ int print(std::ostream& out, std::ostream& err, const char* text)
         return exit_success;
     explain(out, err, "standard output: it could not be written");
     return exit_failure;
-}
-
-// How --guess names a layout.
-const char* guess_word(layout kind)
-{
-    switch (kind) {
-    case layout::rgb: return "rgb";
-    case layout::planes: return "planes";
-    case layout::cpi: return "cpi";
-    case layout::cli: return "cli";
-    case layout::bmp: return "bmp";
-    }
-    return "";
 }
 
 // The lines --guess prints: the likeliest candidates, each with how it compares.
@@ -210,7 +213,7 @@ std::string guess_lines(const size_guess& guess)
             std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
             note = std::string(ratio) + " times as rough";
         }
-        text += option_size_text(c.width, c.height) + " " + guess_word(c.kind) + "  " + note + "\n";
+        text += option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
     }
     return text;
 }
@@ -235,7 +238,7 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
 
 int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
 {
-    const std::optional<image_files> named = named_layout(name);
+    const std::optional<named_image> named = image_named_by(name);
     if (named && named->kind == layout::bmp) {
         std::int64_t width = 0, height = 0;
         if (const failure f = read_bmp_size(name, width, height))
@@ -255,7 +258,7 @@ int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
         if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
-            explain(out, err, shown_name(name) + " looks " + layout_words(best.kind) + ": " +
+            explain(out, err, shown_name(name) + " looks " + record_of(best.kind).words + ": " +
                                   rename_advice(best.kind, named->base_name));
         return print(out, err, guess_lines(in_layout(found.guess, named->kind)).c_str());
     }
@@ -263,7 +266,7 @@ int run_guess(std::ostream& out, std::ostream& err, const std::string& name)
 }
 
 // The size of a raw input from its bytes, for -s auto: the guess when it leads clearly.
-int guess_the_size(std::ostream& out, std::ostream& err, const image_files& from, const conversion_limits& limits,
+int guess_the_size(std::ostream& out, std::ostream& err, const named_image& from, const conversion_limits& limits,
                    std::optional<image_geometry>& geometry)
 {
     const std::vector<std::string> names = file_names(from.kind, from.base_name);
@@ -288,7 +291,7 @@ int guess_the_size(std::ostream& out, std::ostream& err, const image_files& from
 
 // "; try -s 640x480": the likeliest size of a raw input given without one, where it
 // can be read.
-std::string size_hint(const image_files& from)
+std::string size_hint(const named_image& from)
 {
     const layout kinds[] = {from.kind};
     const input_guess found = guess_input(file_names(from.kind, from.base_name), kinds);
@@ -306,7 +309,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (const std::optional<std::string> reason = parse_arguments(args, parsed))
         return usage_error(out, err, *reason);
     if (parsed.help)
-        return print(out, err, help_text);
+        return print(out, err, help_text().c_str());
     if (parsed.version)
         return print(out, err, "rgbconv " RGBCONV_VERSION "\n");
     if (parsed.guess)
@@ -330,12 +333,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
                                                    : "missing the output file after " + always_quoted(files[0]));
     if (files.size() > 2)
         return usage_error(out, err, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
-    std::optional<image_files> ends[2];
+    std::optional<named_image> ends[2];
     for (std::size_t i = 0; i < 2; ++i)
-        if (!(ends[i] = named_layout(files[i])))
-            return usage_error(out, err, shown_name(files[i]) + ": the extension names no layout; use " + known_layouts);
-    const image_files& from = *ends[0];
-    const image_files& to = *ends[1];
+        if (!(ends[i] = image_named_by(files[i])))
+            return usage_error(out, err, shown_name(files[i]) + ": the extension names no layout; use " + known_extensions());
+    const named_image& from = *ends[0];
+    const named_image& to = *ends[1];
 
     if (auto_size && from.kind != layout::bmp)
         if (const int status = guess_the_size(out, err, from, limits, geometry); status != exit_success)

@@ -6,7 +6,7 @@
 
 #include "console_input.hpp"
 #include "conversion_rows.hpp"
-#include "formats/image_files.hpp"
+#include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "image_size.hpp"
 #include "reasons.hpp"

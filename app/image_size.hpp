@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/image_files.hpp"
+#include "formats/conversion.hpp"
 
 namespace rgbconv {
 

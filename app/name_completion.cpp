@@ -24,8 +24,7 @@ std::vector<std::string> base_name_completions(layout kind, const std::string& t
     const std::size_t slash = typed.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
     const std::string beginning = typed.substr(folder.size());
-    // The extensions, as the file names of an empty base name: ".rgb", or ".r" ".g" ".b".
-    const std::vector<std::string> extensions = file_names(kind, "");
+    const std::string first_extension = record_of(kind).extensions.front();
 
     std::vector<std::string> names;
     std::error_code error;
@@ -42,10 +41,9 @@ std::vector<std::string> base_name_completions(layout kind, const std::string& t
             names.push_back(folder + entry + "/");
             continue;
         }
-        const std::string& first = extensions.front();
-        if (entry.size() <= first.size() || !entry.ends_with(first))
+        if (entry.size() <= first_extension.size() || !entry.ends_with(first_extension))
             continue;
-        const std::string base_name = folder + entry.substr(0, entry.size() - first.size());
+        const std::string base_name = folder + entry.substr(0, entry.size() - first_extension.size());
         const std::vector<std::string> files = file_names(kind, base_name);
         if (std::all_of(files.begin(), files.end(), [](const std::string& f) { return is_regular_file(f); }))
             names.push_back(base_name);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_files.hpp"
+#include "formats/layouts.hpp"
 
 namespace rgbconv {
 

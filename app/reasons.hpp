@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "formats/image_files.hpp"
+#include "formats/failure.hpp"
 
 namespace rgbconv {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bmp_header.hpp"
+#include "conversion.hpp"
 #include "layout_files.hpp"
 
 namespace rgbconv {
@@ -48,6 +49,7 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
                 "the header says " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                     ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
     in.bmp = bmp_rows_of(picture, g, file.size);
+    in.needed = in.bmp.offset + in.bmp.stride * g.height;  // what follows the pixels is ignored
     return {};
 }
 

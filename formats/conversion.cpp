@@ -11,23 +11,12 @@
 #include <memory>
 #include <optional>
 
+#include "conversion.hpp"
 #include "input_guess.hpp"
 #include "layout_files.hpp"
 #include "quoting.hpp"
 
 namespace rgbconv {
-
-std::vector<std::string> file_names(layout kind, const std::string& base_name)
-{
-    switch (kind) {
-    case layout::rgb: return {base_name + ".rgb"};
-    case layout::planes: return {base_name + ".r", base_name + ".g", base_name + ".b"};
-    case layout::cpi: return {base_name + ".cpi"};
-    case layout::cli: return {base_name + ".cli"};
-    case layout::bmp: return {base_name + ".bmp"};
-    }
-    return {};
-}
 
 namespace {
 
@@ -60,31 +49,7 @@ band_plan plan_bands(const image_geometry& g, std::size_t band_bytes)
 
 bool holds_whole_planes(layout kind)
 {
-    return kind == layout::rgb || kind == layout::planes;
-}
-
-failure read_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
-{
-    switch (in.kind) {
-    case layout::rgb: return read_rgb(in, g, b, memory);
-    case layout::planes: return read_planes(in, g, b, memory);
-    case layout::cpi: return read_cpi(in, g, b, memory);
-    case layout::cli: return read_cli(in, g, b, memory);
-    case layout::bmp: return read_bmp(in, g, b, memory);
-    }
-    return {};
-}
-
-failure write_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
-{
-    switch (out.kind) {
-    case layout::rgb: return write_rgb(out, g, b, memory);
-    case layout::planes: return write_planes(out, g, b, memory);
-    case layout::cpi: return write_cpi(out, g, b, memory);
-    case layout::cli: return write_cli(out, g, b, memory);
-    case layout::bmp: return write_bmp(out, g, b, memory);
-    }
-    return {};
+    return record_of(kind).whole_planes;
 }
 
 // The band's memory: a page-aligned block holding an area for each plane of the planar
@@ -131,9 +96,9 @@ failure move_band(const image_input& in, const image_output& out, const image_ge
                   const band_areas& areas, const layout* plane_files)
 {
     const band_memory memory = place_band(areas, plane_files, g, b);
-    if (failure f = read_band(in, g, b, memory))
+    if (failure f = record_of(in.kind).read(in, g, b, memory))
         return f;
-    return write_band(out, g, b, memory);
+    return record_of(out.kind).write(out, g, b, memory);
 }
 
 failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
@@ -169,7 +134,9 @@ failure open_inputs(image_input& in, const std::string& base_name, const image_g
         if (const int error = open_input(file, name))
             return reading_failure(file, error);
     }
-    return in.kind == layout::bmp ? start_bmp_input(in, g) : failure{};
+    const layout_record& record = record_of(in.kind);
+    in.needed = record.file_bytes(g);
+    return record.start_input ? record.start_input(in, g) : failure{};
 }
 
 std::string size_text(const image_geometry& g)
@@ -207,7 +174,7 @@ std::string fitting_sizes_text(const image_input& in, const std::string& base_na
     std::string text = "; sizes that fit: " + sizes_text(guess);
     const size_candidate& best = any.candidates.front();
     if (any.verdict == guess_verdict::clear && best.kind != in.kind)
-        text += std::string("; it looks ") + layout_words(best.kind) + ", of " + option_size_text(best.width, best.height) +
+        text += std::string("; it looks ") + record_of(best.kind).words + ", of " + option_size_text(best.width, best.height) +
                 ": " + rename_advice(best.kind, base_name);
     return text;
 }
@@ -233,7 +200,7 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
         return;
     const std::string name = shown_name(in.files.front().name);
     const std::string rename =
-        best.kind == in.kind ? "" : std::string(" ") + layout_words(best.kind) + ": " + rename_advice(best.kind, base_name);
+        best.kind == in.kind ? "" : std::string(" ") + record_of(best.kind).words + ": " + rename_advice(best.kind, base_name);
     if (same_size)
         warnings.push_back(name + " looks" + rename);
     else
@@ -248,30 +215,28 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
 failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
                           wrong_length lengths, std::vector<std::string>& warnings)
 {
-    const bool bmp = in.kind == layout::bmp;
-    const std::uint64_t needed = in.kind == layout::planes ? g.plane_bytes
-                                 : bmp                     ? in.bmp.offset + in.bmp.stride * g.height
-                                                           : g.image_bytes;
+    const bool has_header = !record_of(in.kind).raw;
+    const std::uint64_t needed = in.needed;
     bool all_fit = true;
     std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
     for (const input_file& file : in.files) {
-        if (file.size == needed || (file.size > needed && bmp))
+        if (file.size == needed || (file.size > needed && has_header))
             continue;
         all_fit = false;
-        if (!bmp && !sizes_that_fit)
+        if (!has_header && !sizes_that_fit)
             sizes_that_fit = fitting_sizes_text(in, base_name);
-        const std::string fitting = bmp ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
-        if (lengths == wrong_length::refused && !bmp)
+        const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
+        if (lengths == wrong_length::refused && !has_header)
             return {stage::reading, file.name,
                     std::to_string(file.size) + " bytes, but " + option_size_text(g.width, g.height) + " needs " +
                         std::to_string(needed) + fitting};
         warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
-                           (bmp ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
+                           (has_header ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
                            std::to_string(needed) +
                            (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored") +
                            fitting);
     }
-    if (all_fit && !bmp && g.plane_bytes != 0)
+    if (all_fit && !has_header && g.plane_bytes != 0)
         warn_of_likelier_size(in, base_name, g, warnings);
     return {};
 }
@@ -352,7 +317,8 @@ failure create_outputs(const image_input& in, image_output& out, const std::stri
     }
     if (failure f = refuse_shared_files(in, out))
         return f;
-    return out.kind == layout::bmp ? start_bmp_output(out, g) : failure{};
+    const layout_record& record = record_of(out.kind);
+    return record.start_output ? record.start_output(out, g) : failure{};
 }
 
 // Every output complete before the first is put in place: a set of plane files is
@@ -370,7 +336,7 @@ failure commit_outputs(image_output& out)
 
 }  // namespace
 
-failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
+failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
                       std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
     const band_plan plan = plan_bands(geometry, band_bytes);
@@ -378,7 +344,7 @@ failure convert_image(const image_files& from, const image_files& to, const imag
     if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
 
-    image_input in{from.kind, {}, {}};
+    image_input in{from.kind, {}, 0, {}};
     if (failure f = open_inputs(in, from.base_name, geometry))
         return f;
     if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))

@@ -11,6 +11,16 @@
 
 namespace rgbconv {
 
+failure file_failure(stage where, const std::string& name, int error)
+{
+    switch (error) {
+    case not_a_regular_file: return {where, name, "not a regular file"};
+    case name_holds_nul: return {where, name, "a file name cannot hold a NUL byte"};
+    case name_leads_elsewhere: return {where, name, "the name was pointed at another file while the conversion ran"};
+    default: return {where, name, std::strerror(error)};
+    }
+}
+
 unique_fd& unique_fd::operator=(unique_fd&& other) noexcept
 {
     if (this != &other) {
@@ -136,9 +146,9 @@ int write_extent(const output_file& file, std::uint64_t offset, const unsigned c
     return 0;
 }
 
-copy_error copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
-                       std::uint64_t out_offset, std::uint64_t size, unsigned char* buffer,
-                       std::size_t buffer_size)
+failure copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
+                    std::uint64_t out_offset, std::uint64_t size, unsigned char* buffer,
+                    std::size_t buffer_size)
 {
     // In the kernel first: no copy through user memory, and on a file system that
     // shares extents no copy at all. Where it refuses, or fails in any way, the plain
@@ -159,9 +169,9 @@ copy_error copy_extent(const input_file& in, std::uint64_t in_offset, const outp
     while (size > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer_size));
         if (const int error = read_extent(in, in_offset, buffer, n))
-            return {error, true};
+            return reading_failure(in, error);
         if (const int error = write_extent(out, out_offset, buffer, n))
-            return {error, false};
+            return writing_failure(out, error);
         in_offset += n;
         out_offset += n;
         size -= n;

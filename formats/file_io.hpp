@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "failure.hpp"
 #include "output_files.hpp"
 #include "unique_fd.hpp"
 
@@ -45,15 +46,20 @@ inline unsigned char* placed(unsigned char* area, std::uint64_t offset)
 // Writes `size` bytes at `offset`.
 int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size);
 
-struct copy_error {
-    int code = 0;
-    bool reading = false;  // whether the input or the output failed
-};
+inline failure reading_failure(const input_file& file, int error)
+{
+    return file_failure(stage::reading, file.name, error);
+}
+
+inline failure writing_failure(const output_file& file, int error)
+{
+    return file_failure(stage::writing, file.name(), error);
+}
 
 // Copies `size` bytes from the input at in_offset to the output at out_offset, in the
 // kernel where it can; past the input's end the bytes written are zero. `buffer` is
-// used where the kernel refuses.
-copy_error copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
+// used where the kernel refuses. The failure names the side that failed.
+failure copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
                        std::uint64_t out_offset, std::uint64_t size, unsigned char* buffer,
                        std::size_t buffer_size);
 

@@ -5,20 +5,17 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "geometry.hpp"
 
 namespace rgbconv {
 
+std::size_t candidate_layout::file(std::size_t k) const
+{
+    return record_of(kind).place(g, 0, 0, k).file;
+}
+
 std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
 {
-    switch (kind) {
-    case layout::rgb: return planar_index(g, r, c, k);
-    case layout::planes: return plane_file_index(g, r, c);
-    case layout::cpi: return cpi_index(g, r, c, k);
-    case layout::cli: return cli_index(g, r, c, k);
-    case layout::bmp: break;
-    }
-    return 0;
+    return record_of(kind).place(g, r, c, k).offset;
 }
 
 int extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)

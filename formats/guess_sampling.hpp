@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "byte_reader.hpp"
-#include "geometry.hpp"
-#include "image_files.hpp"
+#include "layouts.hpp"
 
 namespace rgbconv {
 
@@ -20,7 +19,7 @@ struct candidate_layout {
     image_geometry g;
     layout kind;
 
-    std::size_t file(std::size_t k) const { return kind == layout::planes ? k : 0; }
+    std::size_t file(std::size_t k) const;
     std::uint64_t offset(std::uint64_t r, std::uint64_t c, std::size_t k) const;
 };
 

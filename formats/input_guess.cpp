@@ -74,18 +74,6 @@ std::string sizes_text(const size_guess& guess, std::size_t count)
     return text;
 }
 
-const char* layout_words(layout kind)
-{
-    switch (kind) {
-    case layout::rgb: return "planar";
-    case layout::planes: return "plane files";
-    case layout::cpi: return "pixel interleaved";
-    case layout::cli: return "line interleaved";
-    case layout::bmp: return "BMP";
-    }
-    return "";
-}
-
 std::string option_size_text(std::uint64_t width, std::uint64_t height)
 {
     return std::to_string(width) + "x" + std::to_string(height);

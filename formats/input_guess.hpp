@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_io.hpp"
-#include "image_files.hpp"
+#include "layouts.hpp"
 #include "size_guess.hpp"
 
 namespace rgbconv {
@@ -37,9 +37,6 @@ bool only_lines_fit(const size_guess& guess);
 // "640x480, 480x640, 1280x240": the sizes of the first `count` candidates, each once,
 // leaving out those that show the first's rows side by side.
 std::string sizes_text(const size_guess& guess, std::size_t count = 5);
-
-// How a layout is named in words: "planar", "pixel interleaved", ...
-const char* layout_words(layout kind);
 
 // "640x480": a size as -s takes it.
 std::string option_size_text(std::uint64_t width, std::uint64_t height);

@@ -1,20 +1,22 @@
 #pragma once
-// The readers and writers of the five layouts, one band at a time. A reader reads the
-// band's extents of its files (at most three) and unpacks them into the planar band; a
-// writer packs the planar band and writes the band's extents. They keep nothing.
+// The readers and writers of the layouts, one band at a time; each layout's record
+// (layouts.hpp) holds its own. A reader reads the band's extents of its files (at most
+// three) and unpacks them into the planar band; a writer packs the planar band and
+// writes the band's extents. They keep nothing.
 
 #include <cstddef>
 #include <vector>
 
 #include "file_io.hpp"
-#include "image_files.hpp"
 #include "kernels.hpp"
+#include "layouts.hpp"
 
 namespace rgbconv {
 
 struct image_input {
     layout kind;
     std::vector<input_file> files;  // the three plane files, or the one file
+    std::uint64_t needed = 0;       // the bytes each file must hold for the size
     bmp_rows bmp;                   // where the rows of a BMP file lie
 };
 
@@ -31,23 +33,12 @@ struct band_memory {
     unsigned char* file_area;
 };
 
-failure reading_failure(const input_file& file, int error);
-failure writing_failure(const output_file& file, int error);
+// Where the band's run of plane k lies in a layout that holds whole planes.
+sample_place plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k);
 
-// Where plane k of the planar image starts: in the .rgb file at k*P, or at the start
-// of its own plane file.
-struct plane_start {
-    std::size_t file;
-    std::uint64_t offset;
-};
-plane_start plane_start_of(layout kind, const image_geometry& g, std::size_t k);
-// Where the band's run of plane k lies in those files.
-plane_start plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k);
-
-failure read_rgb(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
-failure write_rgb(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
-failure read_planes(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
-failure write_planes(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
+// .rgb and the plane files: each plane of the band is one run, read or written as it is.
+failure read_planar(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
+failure write_planar(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
 
 // Both ends hold whole planes, each a run of a file: each plane is copied as one.
 failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,

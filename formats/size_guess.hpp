@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "byte_reader.hpp"
-#include "image_files.hpp"
+#include "layouts.hpp"
 
 namespace rgbconv {
 

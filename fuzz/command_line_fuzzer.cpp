@@ -4,6 +4,7 @@
 // lines of --guess, that every failure gives a reason, and that the status is one of
 // the three.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/layouts.hpp"
 #include "scratch_directory.hpp"
 
 // Whether the text is lines of --guess: "640x480 cpi  likeliest, clearly".
 static bool guess_lines(const std::string& text)
 {
+    const auto records = rgbconv::layout_records();
     std::istringstream lines(text);
     std::string line;
     bool any = false;
@@ -26,7 +29,7 @@ static bool guess_lines(const std::string& text)
         words >> size >> layout;
         const std::size_t x = size.find('x');
         if (x == std::string::npos || x == 0 || size.find_first_not_of("0123456789x") != std::string::npos ||
-            !(layout == "rgb" || layout == "cpi" || layout == "cli" || layout == "planes" || layout == "bmp"))
+            !std::any_of(records.begin(), records.end(), [&](const auto& r) { return layout == r.name; }))
             return false;
         any = true;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_files.hpp"
+#include "formats/layouts.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {

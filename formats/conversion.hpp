@@ -1,40 +1,18 @@
 #pragma once
-// rgbconv's five storage layouts, and the conversion of an image from any of them to
-// any other.
-// Where each sample lies in each layout: geometry.hpp.
+// The conversion of an image from any layout to any other.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "geometry.hpp"
+#include "layouts.hpp"
 
 namespace rgbconv {
-
-enum class layout { rgb, planes, cpi, cli, bmp };
-
-// The files of a layout under a base name: NAME.rgb, or NAME.r NAME.g NAME.b, ...
-std::vector<std::string> file_names(layout kind, const std::string& base_name);
 
 // The planar samples a conversion moves at a time, and so about half the memory it
 // needs: a band of whole rows, or a segment of one row that is wider than this.
 inline constexpr std::size_t default_band_bytes = std::size_t{1} << 20;
-
-enum class stage { none, allocation, reading, writing };
-
-struct failure {
-    stage where = stage::none;
-    std::string file;    // the file that failed; empty for memory
-    std::string reason;  // in the system's words where it has some
-
-    explicit operator bool() const { return where != stage::none; }
-};
-
-struct image_files {
-    layout kind;
-    std::string base_name;
-};
 
 // What a conversion does with a raw input whose length is not what the size needs:
 // warns and reads the missing bytes as zero, or refuses.
@@ -46,11 +24,11 @@ enum class wrong_length { warned, refused };
 // each with a line in `warnings` ("pic.rgb has 5 bytes; 2 x 2 needs 12; ...; sizes
 // that fit: ..."), unless `lengths` refuses them. A raw input of the right length whose
 // bytes say clearly that its size is the swap of the one given, or its layout another,
-// gets a warning too. A BMP
-// input must be what its header describes, of the typed size. Every output is replaced
-// only once all of them are complete: on any failure every output is as it was, which
-// the reason of a failed write says. The band is allocated before any file is opened.
-failure convert_image(const image_files& from, const image_files& to, const image_geometry& geometry,
+// gets a warning too. A BMP input must be what its header describes, of the typed
+// size. Every output is replaced only once all of them are complete: on any failure
+// every output is as it was, which the reason of a failed write says. The band is
+// allocated before any file is opened.
+failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
                       wrong_length lengths = wrong_length::warned);
 

@@ -1,0 +1,98 @@
+// The record of each layout (layouts.hpp).
+
+#include <iterator>
+
+#include "layout_files.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr const char* rgb_files[] = {".rgb"};
+constexpr const char* plane_files[] = {".r", ".g", ".b"};
+constexpr const char* cpi_files[] = {".cpi"};
+constexpr const char* cli_files[] = {".cli"};
+constexpr const char* bmp_files[] = {".bmp"};
+
+std::uint64_t image_bytes(const image_geometry& g) { return g.image_bytes; }
+std::uint64_t plane_bytes(const image_geometry& g) { return g.plane_bytes; }
+std::uint64_t bmp_file_bytes(const image_geometry& g) { return g.bmp_file_bytes; }
+
+sample_place in_rgb(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {0, planar_index(g, r, c, k)};
+}
+sample_place in_planes(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {k, plane_file_index(g, r, c)};
+}
+sample_place in_cpi(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {0, cpi_index(g, r, c, k)};
+}
+sample_place in_cli(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {0, cli_index(g, r, c, k)};
+}
+sample_place in_bmp(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {0, bmp_index(g, written_bmp_rows(g), r, c, k)};
+}
+
+constexpr layout_record records[] = {
+    {layout::rgb, "rgb", "planar", "planar: the red, then the green, then the blue plane", rgb_files, true, true,
+     image_bytes, in_rgb, nullptr, nullptr, read_planar, write_planar},
+    {layout::planes, "planes", "plane files",
+     "one plane in each file; any of the three names stands\nfor all of them", plane_files, true, true, plane_bytes,
+     in_planes, nullptr, nullptr, read_planar, write_planar},
+    {layout::cpi, "cpi", "pixel interleaved", "pixel interleaved: red, green, blue of each pixel", cpi_files, true,
+     false, image_bytes, in_cpi, nullptr, nullptr, read_cpi, write_cpi},
+    {layout::cli, "cli", "line interleaved", "line interleaved: a red, a green, a blue line per row", cli_files, true,
+     false, image_bytes, in_cli, nullptr, nullptr, read_cli, write_cli},
+    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, false, false, bmp_file_bytes, in_bmp, start_bmp_input,
+     start_bmp_output, read_bmp, write_bmp},
+};
+
+constexpr bool in_enum_order()
+{
+    for (std::size_t i = 0; i < std::size(records); ++i)
+        if (static_cast<std::size_t>(records[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(in_enum_order(), "record_of() finds a layout's record at its value");
+
+}  // namespace
+
+std::span<const layout_record> layout_records()
+{
+    return records;
+}
+
+const layout_record& record_of(layout kind)
+{
+    return records[static_cast<std::size_t>(kind)];
+}
+
+std::vector<std::string> file_names(layout kind, const std::string& base_name)
+{
+    std::vector<std::string> names;
+    for (const char* extension : record_of(kind).extensions)
+        names.push_back(base_name + extension);
+    return names;
+}
+
+std::optional<named_image> image_named_by(const std::string& file_name)
+{
+    const std::size_t dot = file_name.rfind('.');
+    if (dot == std::string::npos || file_name.find('/', dot) != std::string::npos)
+        return std::nullopt;
+    const std::string_view extension = std::string_view(file_name).substr(dot);
+    for (const layout_record& record : records)
+        for (const char* ext : record.extensions)
+            if (extension == ext)
+                return named_image{record.kind, file_name.substr(0, dot)};
+    return std::nullopt;
+}
+
+}  // namespace rgbconv
