@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
-#include "dialogue.hpp"
+#include "command_line/command_line.hpp"
+#include "menu/menu.hpp"
 #if RGBCONV_LINE_EDITING
-#include "line_editor.hpp"
+#include "menu/line_editor.hpp"
 #endif
 
 int main(int argc, char** argv)
@@ -23,8 +23,8 @@ int main(int argc, char** argv)
 
 #if RGBCONV_LINE_EDITING
     if (rgbconv::at_a_terminal())
-        if (const int status = rgbconv::run_dialogue_with_line_editor(std::cerr); status >= 0)
+        if (const int status = rgbconv::run_menu_with_line_editor(std::cerr); status >= 0)
             return status;
 #endif
-    return rgbconv::run_dialogue(std::cin, std::cout, std::cerr);
+    return rgbconv::run_menu(std::cin, std::cout, std::cerr);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
+#include "command_line/command_line.hpp"
 #include "formats/layouts.hpp"
 #include "scratch_directory.hpp"
 

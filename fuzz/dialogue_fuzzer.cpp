@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialogue.hpp"
+#include "menu/menu.hpp"
 #include "scratch_directory.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out, err;
     rgbconv::conversion_limits limits;
     limits.max_image_bytes = 3 * 64 * 64;
-    const int status = rgbconv::run_dialogue(in, out, err, limits);
+    const int status = rgbconv::run_menu(in, out, err, limits);
     if (status != 0 && status != 1)
         std::abort();
     return 0;

@@ -18,7 +18,7 @@
 #ifdef RGBCONV_END_TO_END
 #include "child_process.hpp"
 #else
-#include "command_line.hpp"
+#include "command_line/command_line.hpp"
 #endif
 
 namespace rgbconv::test {

@@ -3,7 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "console_input.hpp"
+#include "menu/console_input.hpp"
+#include "numbers.hpp"
 
 namespace rgbconv {
 namespace {

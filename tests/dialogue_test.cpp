@@ -15,7 +15,7 @@
 #ifdef RGBCONV_END_TO_END
 #include "child_process.hpp"
 #else
-#include "dialogue.hpp"
+#include "menu/menu.hpp"
 #endif
 
 namespace rgbconv::test {
@@ -202,7 +202,7 @@ TEST_P(dialogue, gives_the_transcript_status_and_files)
 #else
     std::istringstream in(s.input);
     std::ostringstream out, err;
-    const int status = run_dialogue(in, out, err);
+    const int status = run_menu(in, out, err);
     const std::string transcript = out.str();
     const std::string errors = err.str();
 #endif
@@ -232,7 +232,7 @@ TEST_F(dialogue_warning, of_a_short_input_gives_the_sizes_that_fit)
 #else
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = run_dialogue(in, out, err);
+    const int status = run_menu(in, out, err);
     const std::string transcript = out.str(), errors = err.str();
 #endif
     EXPECT_EQ(status, 0);

@@ -59,7 +59,7 @@ TEST_F(end_to_end, a_dialogue_that_cannot_be_written_is_a_failure)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const bytes err = read_bytes("err.txt").value_or(bytes{});
-    EXPECT_EQ(std::string(err.begin(), err.end()), "rgbconv: standard output: the dialogue could not be written\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "rgbconv: standard output: it could not be written\n");
     EXPECT_EQ(read_bytes("p.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}));
 }
 

@@ -1,11 +1,13 @@
-// What Tab offers at a name prompt: the base names of the files the row can read.
+// What Tab offers at a name prompt: the base names of the files the row can read; and
+// how the line editor learns that a name is asked for.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "conversion_rows.hpp"
-#include "name_completion.hpp"
+#include "menu/menu.hpp"
+#include "menu/name_completion.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
@@ -68,16 +70,58 @@ TEST(common_beginning, is_what_every_name_begins_with)
     EXPECT_EQ(common_beginning({"sub/", "photo"}), "");
 }
 
-TEST(row_asking_for_a_name, is_known_by_its_prompt_at_the_end_of_the_line)
+class tab : public in_scratch_directory {};
+
+TEST_F(tab, types_what_the_names_share_then_lists_them_on_a_second_tab)
 {
-    const conversion_row* row8 = row_asking_for_a_name("\tFile name (.bmp) *** ");
-    ASSERT_NE(row8, nullptr);
-    EXPECT_EQ(row8->input, layout::bmp);
-    const conversion_row* row5 = row_asking_for_a_name("\tFile name(.r, .g, b) *** ");
-    ASSERT_NE(row5, nullptr);
-    EXPECT_EQ(row5->input, layout::planes);
-    EXPECT_EQ(row_asking_for_a_name(" Process number ?  "), nullptr);
-    EXPECT_EQ(row_asking_for_a_name("\tFile name (.rgb) *** \tImage size x, y  *** "), nullptr);
+    fs::create_directory("sub");
+    for (const char* name : {"phone.rgb", "photo.rgb", "sub/photo.rgb", "sub/phone.rgb", "lone.cpi"})
+        write_bytes(name, {1});
+    const struct {
+        layout kind;
+        const char* typed;
+        bool again;
+        tab_action expected;
+    } cases[] = {
+        {layout::rgb, "p", false, {tab_action::insert, "ho", {}}},
+        {layout::rgb, "p", true, {tab_action::insert, "ho", {}}},
+        {layout::rgb, "pho", false, {tab_action::beep, "", {}}},
+        {layout::rgb, "pho", true, {tab_action::list, "", {"phone", "photo"}}},
+        {layout::rgb, "sub/pho", true, {tab_action::list, "", {"phone", "photo"}}},
+        {layout::cpi, "l", false, {tab_action::insert, "one", {}}},
+        {layout::cpi, "", true, {tab_action::list, "", {"lone", "sub/"}}},
+        {layout::cpi, "lone", true, {tab_action::nothing, "", {}}},
+        {layout::cli, "p", true, {tab_action::beep, "", {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.again ? ", again" : ""));
+        const tab_action action = complete_name(c.kind, c.typed, c.again);
+        EXPECT_EQ(action.does, c.expected.does);
+        EXPECT_EQ(action.inserted, c.expected.inserted);
+        EXPECT_EQ(action.listed, c.expected.listed);
+    }
+}
+
+TEST(name_columns, fill_rows_as_wide_as_the_screen)
+{
+    const std::vector<std::string> names = {"a", "bbb", "cc"};
+    EXPECT_EQ(name_columns(names, 10), "a    bbb\ncc\n");
+    EXPECT_EQ(name_columns(names, 15), "a    bbb  cc\n");
+    EXPECT_EQ(name_columns(names, 3), "a\nbbb\ncc\n");  // a name wider than the screen has a row of its own
+}
+
+TEST(menu_questions, tell_the_line_editor_what_each_answer_is)
+{
+    std::istringstream in("4 photo\n2 2\n0\n");
+    std::ostringstream out, err;
+    std::vector<std::string> asked;
+    run_menu(in, out, err, {}, [&](const menu_question& q) {
+        asked.push_back(q.asks == menu_question::choice      ? "choice"
+                        : q.asks == menu_question::size      ? "size"
+                        : q.input == layout::rgb             ? "base name of .rgb"
+                                                             : "base name of another layout");
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"choice", "base name of .rgb", "size", "size", "choice"}));
 }
 
 }  // namespace

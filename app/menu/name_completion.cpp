@@ -63,4 +63,37 @@ std::string common_beginning(const std::vector<std::string>& names)
     return shared;
 }
 
+tab_action complete_name(layout kind, const std::string& typed, bool again)
+{
+    std::vector<std::string> names = base_name_completions(kind, typed);
+    if (names.empty())
+        return {tab_action::beep, {}, {}};
+    const std::string shared = common_beginning(names);
+    if (shared.size() > typed.size())
+        return {tab_action::insert, shared.substr(typed.size()), {}};
+    if (names.size() == 1)
+        return {};
+    if (!again)
+        return {tab_action::beep, {}, {}};
+    const std::size_t slash = typed.rfind('/');
+    const std::size_t folder = slash == std::string::npos ? 0 : slash + 1;
+    for (std::string& name : names)
+        name.erase(0, folder);
+    return {tab_action::list, {}, std::move(names)};
+}
+
+std::string name_columns(const std::vector<std::string>& names, std::size_t screen_columns)
+{
+    std::size_t width = 0;
+    for (const std::string& name : names)
+        width = std::max(width, name.size() + 2);
+    const std::size_t per_row = std::max<std::size_t>(1, std::max<std::size_t>(screen_columns, 1) / std::max<std::size_t>(width, 1));
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool row_ends = (i + 1) % per_row == 0 || i + 1 == names.size();
+        text += row_ends ? names[i] + "\n" : names[i] + std::string(width - names[i].size(), ' ');
+    }
+    return text;
+}
+
 }  // namespace rgbconv

@@ -1,41 +1,19 @@
-#include "console_input.hpp"
+#include "numbers.hpp"
 
-#include <cctype>
 #include <limits>
+
+#include "formats/quoting.hpp"
 
 namespace rgbconv {
 
 namespace {
 
-bool is_space(int ch)
+bool all_digits(std::string_view text)
 {
-    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace
-
-bool read_word(std::istream& in, std::string& word)
-{
-    word.clear();
-    std::streambuf* source = in.rdbuf();
-    using traits = std::istream::traits_type;
-    int ch = source->sgetc();
-    while (ch != traits::eof() && is_space(ch))
-        ch = source->snextc();
-    while (ch != traits::eof() && !is_space(ch)) {
-        if (word.size() <= max_word_chars)
-            word.push_back(static_cast<char>(ch));
-        ch = source->snextc();
-    }
-    if (ch == traits::eof())
-        in.setstate(std::ios::eofbit);
-    return !word.empty();
-}
-
-void drop_line(std::istream& in)
-{
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-}
 
 bool parse_int32(std::string_view word, std::int32_t& value)
 {
@@ -60,6 +38,20 @@ bool parse_int32(std::string_view word, std::int32_t& value)
         return false;
     value = static_cast<std::int32_t>(negative ? accumulated : -accumulated);
     return true;
+}
+
+typed_size parse_size(const std::string& text)
+{
+    typed_size size;
+    const std::size_t x = text.find('x');
+    const std::string_view all(text);
+    if (x == std::string::npos || !all_digits(all.substr(0, x)) || !all_digits(all.substr(x + 1)))
+        size.reason = always_quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
+    else if (!parse_int32(all.substr(0, x), size.width) || !parse_int32(all.substr(x + 1), size.height))
+        size.reason = always_quoted(text) + " is too large: a width or height is at most 2147483647";
+    else
+        size.ok = true;
+    return size;
 }
 
 }  // namespace rgbconv

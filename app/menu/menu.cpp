@@ -1,15 +1,15 @@
-#include "dialogue.hpp"
+#include "menu.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console_input.hpp"
-#include "conversion_rows.hpp"
 #include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
-#include "image_size.hpp"
-#include "reasons.hpp"
+#include "menu/console_input.hpp"
+#include "menu/menu_rows.hpp"
+#include "numbers.hpp"
+#include "reporter.hpp"
 
 namespace rgbconv {
 
@@ -42,19 +42,21 @@ enum class outcome { done, failed, input_ended };
 
 struct console {
     std::istream& in;
-    std::ostream& out;  // the dialogue's own texts
-    std::ostream& err;  // why something failed, and warnings
+    reporter said;  // the dialogue's own texts, and why something failed
+    const question_listener& asking;
 };
 
-// Shows what was written so far and reads the next word; at the end of input the
-// console's line is closed first.
-bool prompt_word(const console& io, std::string& word)
+// Shows what was written so far and reads the next word, the answer to `question`; at
+// the end of input the console's line is closed first.
+bool prompt_word(const console& io, const menu_question& question, std::string& word)
 {
-    io.out.flush();
+    if (io.asking)
+        io.asking(question);
+    io.said.show();
     if (read_word(io.in, word))
         return true;
-    io.out << "\n";
-    io.out.flush();
+    io.said.say("\n");
+    io.said.show();
     return false;
 }
 
@@ -65,15 +67,10 @@ std::string quoted_word(const std::string& word)
     return always_quoted(word.size() > shown ? word.substr(0, shown) + "..." : word);
 }
 
-void explain(const console& io, const std::string& line)
-{
-    rgbconv::explain(io.out, io.err, line);
-}
-
 outcome fail(const console& io, const char* message, const std::string& reason)
 {
-    io.out << message;
-    explain(io, reason);
+    io.said.say(message);
+    io.said.explain(reason);
     return outcome::failed;
 }
 
@@ -83,26 +80,26 @@ outcome read_size(const console& io, const conversion_limits& limits, image_geom
     std::int32_t size[2];  // width (x), then height (y)
     for (std::int32_t& value : size) {
         std::string word;
-        if (!prompt_word(io, word))
+        if (!prompt_word(io, {menu_question::size}, word))
             return outcome::input_ended;
         if (!parse_int32(word, value)) {
             drop_line(io.in);
             return fail(io, size_error_message, quoted_word(word) + " is not a whole number: " + size_advice);
         }
     }
-    std::string reason;
-    const std::optional<image_geometry> geometry = accept_size(size[0], size[1], limits, reason);
-    if (!geometry)
-        return fail(io, size_error_message, size[0] < 0 || size[1] < 0 ? reason + "; " + size_advice : reason);
-    accepted = *geometry;
+    const accepted_size size_check = accept_size(size[0], size[1], limits);
+    if (!size_check.geometry)
+        return fail(io, size_error_message,
+                    size[0] < 0 || size[1] < 0 ? size_check.reason + "; " + size_advice : size_check.reason);
+    accepted = *size_check.geometry;
     return outcome::done;
 }
 
 outcome run_conversion(const conversion_row& row, const console& io, const conversion_limits& limits)
 {
     std::string base_name;
-    io.out << row.name_prompt;
-    if (!prompt_word(io, base_name))
+    io.said.say(row.name_prompt);
+    if (!prompt_word(io, {menu_question::base_name, row.input}, base_name))
         return outcome::input_ended;
     if (base_name.size() > max_base_name_chars) {
         drop_line(io.in);
@@ -113,7 +110,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
                         std::to_string(max_base_name_chars));
     }
 
-    io.out << row.size_prompt;
+    io.said.say(row.size_prompt);
     image_geometry geometry;
     if (const outcome size = read_size(io, limits, geometry); size != outcome::done)
         return size;
@@ -122,7 +119,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
     const failure failed =
         convert_image({row.input, base_name}, {row.output, base_name}, geometry, warnings, limits.band_bytes);
     for (const std::string& warning : warnings)
-        explain(io, warning);
+        io.said.explain(warning);
     const std::string reason = failure_text(failed);
     switch (failed.where) {
     case stage::none: return outcome::done;
@@ -135,15 +132,16 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
 
 }  // namespace
 
-int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const conversion_limits& limits)
+int run_menu(std::istream& in, std::ostream& out, std::ostream& err, const conversion_limits& limits,
+             const question_listener& asking)
 {
-    const console io{in, out, err};
+    const console io{in, reporter(out, err), asking};
     bool any_failure = false;
     std::int32_t choice = -1;
     while (choice != 0) {
-        out << menu_text;
+        io.said.say(menu_text);
         std::string word;
-        if (!prompt_word(io, word))
+        if (!prompt_word(io, {menu_question::choice}, word))
             break;
         if (!parse_int32(word, choice)) {
             choice = -1;
@@ -151,7 +149,7 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const c
             fail(io, undefined_number_message, quoted_word(word) + " is not a number: choose one from 0 to 8");
             any_failure = true;
         } else if (choice == 0) {
-            out << farewell_message;
+            io.said.say(farewell_message);
         } else if (const conversion_row* row = find_conversion_row(choice)) {
             const outcome result = run_conversion(*row, io, limits);
             any_failure = any_failure || result != outcome::done;
@@ -162,11 +160,8 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, const c
             any_failure = true;
         }
     }
-    out.flush();
-    if (!out) {
-        err << "rgbconv: standard output: the dialogue could not be written\n";
+    if (!io.said.output_written())
         return 1;
-    }
     return any_failure ? 1 : 0;
 }
 

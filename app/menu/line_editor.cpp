@@ -10,9 +10,8 @@
 #include <streambuf>
 #include <string>
 
-#include "conversion_rows.hpp"
-#include "dialogue.hpp"
-#include "name_completion.hpp"
+#include "menu/menu.hpp"
+#include "menu/name_completion.hpp"
 
 namespace rgbconv {
 
@@ -119,6 +118,9 @@ private:
 class edited_input : public std::streambuf {
 public:
     edited_input(const libedit& api, line_keeping_output& screen) : api_(api), screen_(screen) {}
+
+    // What the menu asks for next: the lines typed answer it.
+    void ask(const menu_question& question) { question_ = question; }
     edited_input(const edited_input&) = delete;
     edited_input& operator=(const edited_input&) = delete;
     ~edited_input() override
@@ -217,31 +219,33 @@ private:
     // of the names that complete it; a second Tab lists them. Anywhere else, nothing.
     unsigned char complete()
     {
-        const conversion_row* row = row_asking_for_a_name(screen_.current_line());
         const LineInfo* line = api_.el_line(editor_);
         const std::string before(line->buffer, line->cursor);
         const std::size_t start = before.find_first_not_of(" \t");
-        if (row == nullptr || (start != std::string::npos && before.find_first_of(" \t", start) != std::string::npos))
+        if (question_.asks != menu_question::base_name ||
+            (start != std::string::npos && before.find_first_of(" \t", start) != std::string::npos))
             return CC_NORM;
         const std::string typed = start == std::string::npos ? "" : before.substr(start);
-        const std::vector<std::string> names = base_name_completions(row->input, typed);
-        if (names.empty())
-            return CC_ERROR;
-        const std::string shared = common_beginning(names);
-        if (shared.size() > typed.size()) {
-            api_.el_insertstr(editor_, shared.substr(typed.size()).c_str());
+        const tab_action action = complete_name(question_.input, typed, line_state() == tabbed_line_);
+        switch (action.does) {
+        case tab_action::nothing: return CC_NORM;
+        case tab_action::insert:
+            api_.el_insertstr(editor_, action.inserted.c_str());
             tabbed_line_ = line_state();  // a second Tab lists the names
             return CC_REFRESH;
-        }
-        if (names.size() == 1)
-            return CC_NORM;
-        if (line_state() != tabbed_line_) {  // the first Tab of two
+        case tab_action::beep:
             tabbed_line_ = line_state();
             return CC_ERROR;
+        case tab_action::list: {
+            int columns = 80;
+            api_.el_get(editor_, EL_GETTC, "co", &columns, nullptr);
+            // Below the line; the editor then shows its line again.
+            std::fputs(("\n" + name_columns(action.listed, static_cast<std::size_t>(std::max(columns, 1)))).c_str(), stdout);
+            std::fflush(stdout);
+            return CC_REDISPLAY;
         }
-        const std::size_t slash = typed.rfind('/');
-        list(names, slash == std::string::npos ? 0 : slash + 1);  // each without the folder typed
-        return CC_REDISPLAY;
+        }
+        return CC_NORM;
     }
 
     // The line and where the cursor is in it.
@@ -249,27 +253,6 @@ private:
     {
         const LineInfo* line = api_.el_line(editor_);
         return std::string(line->buffer, line->lastchar) + '\0' + std::to_string(line->cursor - line->buffer);
-    }
-
-    // The names in columns, below the line, from `shown` on; the editor then shows its
-    // line again.
-    void list(std::vector<std::string> names, std::size_t shown)
-    {
-        for (std::string& name : names)
-            name.erase(0, shown);
-        int columns = 80;
-        api_.el_get(editor_, EL_GETTC, "co", &columns, nullptr);
-        std::size_t width = 0;
-        for (const std::string& name : names)
-            width = std::max(width, name.size() + 2);
-        const std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>(std::max(columns, 1)) / width);
-        std::string text = "\n";
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const bool row_ends = (i + 1) % per_row == 0 || i + 1 == names.size();
-            text += row_ends ? names[i] + "\n" : names[i] + std::string(width - names[i].size(), ' ');
-        }
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
     }
 
     const libedit& api_;
@@ -280,6 +263,7 @@ private:
     std::string line_;
     bool ended_ = false;
     std::string tabbed_line_;  // the line as the last Tab left it, when it listed nothing
+    menu_question question_{menu_question::choice};
 };
 
 }  // namespace
@@ -289,7 +273,7 @@ bool at_a_terminal()
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-int run_dialogue_with_line_editor(std::ostream& err, const conversion_limits& limits)
+int run_menu_with_line_editor(std::ostream& err, const conversion_limits& limits)
 {
     libedit api;
     if (!api.load())
@@ -300,7 +284,7 @@ int run_dialogue_with_line_editor(std::ostream& err, const conversion_limits& li
         return -1;
     std::istream in(&typed);
     std::ostream out(&screen);
-    return run_dialogue(in, out, err, limits);
+    return run_menu(in, out, err, limits, [&typed](const menu_question& question) { typed.ask(question); });
 }
 
 }  // namespace rgbconv

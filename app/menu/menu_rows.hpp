@@ -2,8 +2,6 @@
 // The menu's eight conversions. Rows 1 to 4 read a .rgb file and write another
 // layout; rows 5 to 8 read another layout and write a .rgb file.
 
-#include <string_view>
-
 #include "formats/layouts.hpp"
 
 namespace rgbconv {
@@ -21,9 +19,5 @@ struct conversion_row {
 
 // The row with this menu number, or null when the menu has none.
 const conversion_row* find_conversion_row(int number);
-
-// A row whose name prompt ends this line of the screen, or null: the row that is
-// waiting for a base name. Rows that read the same layout share their prompt.
-const conversion_row* row_asking_for_a_name(std::string_view line);
 
 }  // namespace rgbconv

@@ -15,6 +15,6 @@ bool at_a_terminal();
 // output exactly as without it; reasons on `err`. Returns the dialogue's exit status,
 // or -1 when the line editor cannot start on this terminal (nothing has been read or
 // written then).
-int run_dialogue_with_line_editor(std::ostream& err, const conversion_limits& limits = {});
+int run_menu_with_line_editor(std::ostream& err, const conversion_limits& limits = {});
 
 }  // namespace rgbconv

@@ -19,8 +19,4 @@ bool read_word(std::istream& in, std::string& word);
 // Discards what is left of the current input line, its line end included.
 void drop_line(std::istream& in);
 
-// True when the whole word is a decimal integer with an optional sign that fits a
-// signed 32-bit integer: "+3", "-0" and "03" are; "12abc", "4,", "0x10" are not.
-bool parse_int32(std::string_view word, std::int32_t& value);
-
 }  // namespace rgbconv

@@ -1,4 +1,4 @@
-#include "conversion_rows.hpp"
+#include "menu_rows.hpp"
 
 namespace rgbconv {
 
@@ -30,14 +30,6 @@ const conversion_row* find_conversion_row(int number)
 {
     for (const conversion_row& row : conversion_rows)
         if (row.number == number)
-            return &row;
-    return nullptr;
-}
-
-const conversion_row* row_asking_for_a_name(std::string_view line)
-{
-    for (const conversion_row& row : conversion_rows)
-        if (line.ends_with(row.name_prompt))
             return &row;
     return nullptr;
 }

@@ -1,0 +1,266 @@
+#include "command_line.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "formats/conversion.hpp"
+#include "formats/quoting.hpp"
+#include "guess_command.hpp"
+#include "numbers.hpp"
+#include "reporter.hpp"
+
+#ifndef RGBCONV_VERSION
+#error "the build gives RGBCONV_VERSION, the project's version"
+#endif
+
+namespace rgbconv {
+
+namespace {
+
+constexpr const char* help_before_layouts =
+    "Usage: rgbconv\n"
+    "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+    "  or:  rgbconv --guess FILE\n"
+    "Convert an image of 8-bit red, green and blue samples between five layouts.\n"
+    "\n"
+    "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
+    "base name (without extension) and the image size.\n"
+    "\n"
+    "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
+    "file's extension:\n";
+
+constexpr const char* help_after_layouts =
+    "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
+    "the bytes of that size. A BMP file's size comes from its header, and must agree\n"
+    "with -s when both are given.\n"
+    "\n"
+    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
+    "                           the size that the input's bytes show, if they show\n"
+    "                           one clearly\n"
+    "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
+    "                           likeliest first (the layout of a NAME.raw too)\n"
+    "  -h, --help               show this help and exit\n"
+    "      --version            show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  printf '4 photo 640 480 0\\n' | rgbconv   the menu's row 4: .rgb to .bmp\n"
+    "  rgbconv -s 640x480 photo.cpi photo.bmp   pixel interleaved to BMP\n"
+    "  rgbconv photo.bmp photo.r                BMP to photo.r, photo.g, photo.b\n"
+    "  rgbconv --guess dump.raw                 what size and layout dump.raw holds\n"
+    "  rgbconv -s auto photo.cli photo.bmp      line interleaved, of the size it has\n"
+    "\n"
+    "A conversion prints nothing when it succeeds (exit status 0). Otherwise it\n"
+    "writes no file and gives the reason on standard error, with exit status 1\n"
+    "when the conversion failed and 2 when the command line is wrong. --guess exits\n"
+    "with 1 when no size fits the file.\n";
+
+// "  NAME.r NAME.g NAME.b   one plane in each file; ...": each layout's files and what
+// it is, from its record.
+std::string layout_help_lines()
+{
+    constexpr std::size_t column = 25;
+    std::string text;
+    for (const layout_record& record : layout_records()) {
+        std::string line = " ";
+        for (const char* extension : record.extensions) {
+            line += " NAME";
+            line += extension;
+        }
+        line.resize(std::max(line.size() + 3, column), ' ');
+        for (const char* ch = record.help; *ch != '\0'; ++ch) {
+            line += *ch;
+            if (*ch == '\n')
+                line.append(column, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string help_text()
+{
+    return help_before_layouts + layout_help_lines() + help_after_layouts;
+}
+
+// ".rgb, .r .g .b, .cpi, .cli or .bmp"
+std::string known_extensions()
+{
+    const std::span<const layout_record> records = layout_records();
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
+        for (std::size_t j = 0; j < records[i].extensions.size(); ++j) {
+            if (j != 0)
+                text += ' ';
+            text += records[i].extensions[j];
+        }
+    }
+    return text;
+}
+
+struct request {
+    bool help = false;
+    bool version = false;
+    bool guess = false;
+    std::optional<std::string> size;  // as given
+    std::vector<std::string> operands;
+};
+
+// The options and operands, or the reason of a usage error. Options may come before
+// or after the operands; "--" ends them.
+struct parsed_arguments {
+    request parsed;
+    std::string usage_error;  // empty when the arguments are right
+};
+
+std::string read_arguments(const std::vector<std::string>& args, request& parsed)
+{
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            parsed.operands.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-h" || arg == "--help") {
+            parsed.help = true;
+        } else if (arg == "--version") {
+            parsed.version = true;
+        } else if (arg == "--guess") {
+            parsed.guess = true;
+        } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
+            if (parsed.size)
+                return "the size is given twice; give -s once";
+            if (arg == "-s" || arg == "--size") {
+                if (i + 1 == args.size())
+                    return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
+                parsed.size = args[++i];
+            } else {
+                parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
+            }
+        } else if (arg.starts_with("--")) {
+            return "unknown option " + always_quoted(arg);
+        } else {
+            return "unknown option " + always_quoted(arg.substr(0, 2));
+        }
+    }
+    if ((parsed.help || parsed.version) && !parsed.operands.empty())
+        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
+               " is one too many";
+    if (parsed.guess && !parsed.help && !parsed.version) {
+        if (parsed.size)
+            return "--guess finds the size; give no -s with it";
+        if (parsed.operands.empty())
+            return "--guess needs a file, such as --guess photo.rgb";
+        if (parsed.operands.size() > 1)
+            return "--guess takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
+    }
+    return {};
+}
+
+parsed_arguments parse_arguments(const std::vector<std::string>& args)
+{
+    parsed_arguments result;
+    result.usage_error = read_arguments(args, result.parsed);
+    return result;
+}
+
+int usage_error(const reporter& io, const std::string& reason)
+{
+    io.usage_error(reason);
+    return exit_usage;
+}
+
+int failed(const reporter& io, const std::string& reason)
+{
+    io.explain(reason);
+    return exit_failure;
+}
+
+int print(const reporter& io, const std::string& text)
+{
+    io.say(text);
+    return io.output_written() ? exit_success : exit_failure;
+}
+
+// The size of the input: as given, guessed for -s auto, or from a BMP file's header.
+// Nothing when it is refused, and the status to exit with.
+std::optional<image_geometry> input_size(const reporter& io, const request& parsed, const named_image& from,
+                                         const conversion_limits& limits, int& status)
+{
+    status = exit_failure;
+    const std::string& name = parsed.operands[0];
+    if (record_of(from.kind).raw) {
+        if (parsed.size == "auto")
+            return guessed_size(io, from, limits);
+        status = exit_usage;
+        usage_error(io, shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from));
+        return std::nullopt;
+    }
+    std::int64_t width = 0, height = 0;
+    if (const failure f = read_bmp_size(name, width, height)) {
+        io.explain(f);
+        return std::nullopt;
+    }
+    accepted_size accepted = accept_size(width, height, limits);
+    if (!accepted.geometry)
+        io.explain(shown_name(name) + ": " + accepted.reason);
+    return accepted.geometry;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const conversion_limits& limits)
+{
+    const reporter io(out, err);
+    const parsed_arguments arguments = parse_arguments(args);
+    const request& parsed = arguments.parsed;
+    if (!arguments.usage_error.empty())
+        return usage_error(io, arguments.usage_error);
+    if (parsed.help)
+        return print(io, help_text());
+    if (parsed.version)
+        return print(io, "rgbconv " RGBCONV_VERSION "\n");
+    if (parsed.guess)
+        return run_guess(io, parsed.operands.front());
+
+    // A size as given, checked before the files, so that "-s 640 480" is told about its size.
+    std::optional<image_geometry> geometry;
+    if (parsed.size && parsed.size != "auto") {
+        const typed_size typed = parse_size(*parsed.size);
+        if (!typed.ok)
+            return usage_error(io, typed.reason);
+        accepted_size accepted = accept_size(typed.width, typed.height, limits);
+        if (!(geometry = accepted.geometry))
+            return usage_error(io, accepted.reason);
+    }
+
+    const std::vector<std::string>& files = parsed.operands;
+    if (files.size() < 2)
+        return usage_error(io, files.empty() ? "missing the input and the output file"
+                                             : "missing the output file after " + always_quoted(files[0]));
+    if (files.size() > 2)
+        return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
+    std::optional<named_image> ends[2];
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!(ends[i] = image_named_by(files[i])))
+            return usage_error(io, shown_name(files[i]) + ": the extension names no layout; use " + known_extensions());
+    const named_image& from = *ends[0];
+    const named_image& to = *ends[1];
+
+    if (!geometry) {
+        int status = exit_failure;
+        if (!(geometry = input_size(io, parsed, from, limits, status)))
+            return status;
+    }
+
+    std::vector<std::string> warnings;
+    const failure result = convert_image(from, to, *geometry, warnings, limits.band_bytes, wrong_length::refused);
+    for (const std::string& warning : warnings)
+        io.explain(warning);
+    return result ? failed(io, failure_text(result)) : exit_success;
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,134 @@
+#include "guess_command.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "command_line.hpp"
+#include "formats/input_guess.hpp"
+#include "formats/quoting.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+int print(const reporter& io, const std::string& text)
+{
+    io.say(text);
+    return io.output_written() ? exit_success : exit_failure;
+}
+
+// The lines --guess prints: the likeliest candidates, each with how it compares.
+std::string guess_lines(const size_guess& guess)
+{
+    constexpr std::size_t shown = 5;
+    const size_candidate& best = guess.candidates.front();
+    std::string text;
+    for (std::size_t i = 0; i < std::min(shown, guess.candidates.size()); ++i) {
+        const size_candidate& c = guess.candidates[i];
+        std::string note;
+        if (guess.verdict == guess_verdict::cannot_tell)
+            note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line"
+                          : "fits";
+        else if (i == 0)
+            note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
+        else if (!c.shows_rows)
+            note = "shows no rows";
+        else if (is_rows_side_by_side(c, best))
+            note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+        else if (!(best.roughness > 0))
+            note = "rougher";
+        else {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
+            note = std::string(ratio) + " times as rough";
+        }
+        text += option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
+    }
+    return text;
+}
+
+// Why no size fits a raw file whose guess has no candidate but lines, or none at all.
+std::optional<std::string> nothing_fits(const input_guess& found, bool plane_files)
+{
+    const std::uint64_t bytes = found.file_bytes;
+    if (bytes == 0)
+        return std::string("the file is empty: no size fits");
+    if (!plane_files && bytes % 3 != 0)
+        return std::to_string(bytes) + " bytes, not a multiple of 3: no size fits";
+    if (found.guess.verdict == guess_verdict::too_large)
+        return std::to_string(bytes) + " bytes, too many for a guess of the size";
+    if (only_lines_fit(found.guess)) {
+        const std::string pixels = std::to_string(plane_files ? bytes : bytes / 3);
+        return std::to_string(bytes) + " bytes are " + pixels + " pixels, a prime number: no size fits but a line of " +
+               pixels + " pixels";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int run_guess(const reporter& io, const std::string& name)
+{
+    const std::optional<named_image> named = image_named_by(name);
+    if (named && named->kind == layout::bmp) {
+        std::int64_t width = 0, height = 0;
+        if (const failure f = read_bmp_size(name, width, height))
+            return io.explain(f), exit_failure;
+        // The header's size as it says it, even a negative one that a conversion refuses.
+        return print(io, std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n");
+    }
+    const bool plane_files = named && named->kind == layout::planes;
+    const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
+                                                       : std::vector<std::string>{name};
+    const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
+    if (found.failed)
+        return io.explain(found.failed), exit_failure;
+    if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
+        return io.explain(shown_name(names.front()) + ": " + *reason), exit_failure;
+    if (named && !plane_files) {
+        const size_candidate& best = found.guess.candidates.front();
+        if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
+            io.explain(shown_name(name) + " looks " + record_of(best.kind).words + ": " +
+                       rename_advice(best.kind, named->base_name));
+        return print(io, guess_lines(in_layout(found.guess, named->kind)));
+    }
+    return print(io, guess_lines(found.guess));
+}
+
+std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)
+{
+    const std::vector<std::string> names = file_names(from.kind, from.base_name);
+    const layout kinds[] = {from.kind};
+    const input_guess found = guess_input(names, kinds);
+    const std::string name = shown_name(names.front());
+    std::optional<std::string> reason;
+    if (found.failed)
+        reason = failure_text(found.failed);
+    else if ((reason = nothing_fits(found, from.kind == layout::planes)))
+        *reason = name + ": " + *reason;
+    else if (found.guess.verdict != guess_verdict::clear)
+        reason = name +
+                 (found.guess.verdict == guess_verdict::close ? ": no size leads clearly" : ": its bytes cannot tell the size") +
+                 "; sizes that fit: " + sizes_text(found.guess) + "; give one with -s";
+    if (reason) {
+        io.explain(*reason);
+        return std::nullopt;
+    }
+    const size_candidate& best = found.guess.candidates.front();
+    accepted_size accepted = accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits);
+    if (!accepted.geometry)
+        io.explain(name + ": " + accepted.reason);
+    return accepted.geometry;
+}
+
+std::string size_hint(const named_image& from)
+{
+    const layout kinds[] = {from.kind};
+    const input_guess found = guess_input(file_names(from.kind, from.base_name), kinds);
+    if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
+        return {};
+    return " (try -s " + option_size_text(found.guess.candidates.front().width, found.guess.candidates.front().height) + ")";
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,26 @@
+#pragma once
+// The size of a raw input from its bytes, on the command line: --guess FILE, -s auto,
+// and the size a usage error suggests.
+
+#include <optional>
+#include <string>
+
+#include "formats/conversion.hpp"
+#include "image_size.hpp"
+#include "reporter.hpp"
+
+namespace rgbconv {
+
+// --guess FILE: prints the likeliest sizes and layouts, or a BMP file's header size.
+// Returns the exit status.
+int run_guess(const reporter& io, const std::string& name);
+
+// -s auto: the size of the raw input `from` when its bytes show it clearly; otherwise
+// nothing, and the reason has been given.
+std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits);
+
+// " (try -s 640x480)": the likeliest size of a raw input given without one, where it
+// can be read; otherwise empty.
+std::string size_hint(const named_image& from);
+
+}  // namespace rgbconv

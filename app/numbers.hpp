@@ -1,0 +1,25 @@
+#pragma once
+// Numbers as they are typed: a menu choice, a width or a height, and WIDTHxHEIGHT on
+// the command line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rgbconv {
+
+// True when the whole word is a decimal integer with an optional sign that fits a
+// signed 32-bit integer: "+3", "-0" and "03" are; "12abc", "4,", "0x10" are not.
+bool parse_int32(std::string_view word, std::int32_t& value);
+
+struct typed_size {
+    bool ok = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string reason;  // when not ok: "'640' is not a size: give it as WIDTHxHEIGHT, ..."
+};
+
+// WIDTHxHEIGHT, two decimal numbers of digits only, each at most 2^31 - 1.
+typed_size parse_size(const std::string& text);
+
+}  // namespace rgbconv
