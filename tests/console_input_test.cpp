@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -9,26 +10,23 @@
 namespace rgbconv {
 namespace {
 
-TEST(parse_int32, accepts_whole_decimal_integers_that_fit)
+TEST(parse_int32, takes_whole_decimal_integers_that_fit_and_leaves_the_value_otherwise)
 {
-    const std::pair<const char*, std::int32_t> numbers[] = {
-        {"0", 0},   {"-0", 0},    {"+3", 3},  {"03", 3}, {"8", 8}, {"-1", -1},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"000000000000000042", 42},
+    const struct {
+        const char* word;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"0", 0}, {"-0", 0}, {"+3", 3}, {"03", 3}, {"8", 8}, {"-1", -1}, {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1}, {"000000000000000042", 42},
+        {"", {}}, {"+", {}}, {"-", {}}, {"12abc", {}}, {"4,", {}}, {"1e3", {}}, {"0x10", {}}, {"99999999999", {}},
+        {"2147483648", {}}, {"-2147483649", {}}, {"+-3", {}}, {"--3", {}}, {" 3", {}}, {"3 ", {}},
+        {"\xd9\xa3", {}},  // an Arabic-Indic digit
+        {"1.0", {}},
     };
-    for (const auto& [word, expected] : numbers) {
+    for (const auto& c : cases) {
         std::int32_t value = 99;
-        EXPECT_TRUE(parse_int32(word, value)) << word;
-        EXPECT_EQ(value, expected) << word;
-    }
-}
-
-TEST(parse_int32, refuses_everything_else_and_leaves_the_value)
-{
-    for (const char* word : {"", "+", "-", "12abc", "4,", "1e3", "0x10", "99999999999", "2147483648",
-                             "-2147483649", "+-3", "--3", " 3", "3 ", "\xd9\xa3", "1.0"}) {
-        std::int32_t value = 99;
-        EXPECT_FALSE(parse_int32(word, value)) << word;
-        EXPECT_EQ(value, 99) << word;
+        EXPECT_EQ(parse_int32(c.word, value), c.value.has_value()) << c.word;
+        EXPECT_EQ(value, c.value.value_or(99)) << c.word;
     }
 }
 
@@ -46,22 +44,16 @@ TEST(read_word, takes_words_across_any_white_space)
 
 TEST(read_word, leaves_the_rest_of_the_line_for_drop_line)
 {
-    std::istringstream in("bad rest of line\nnext");
-    std::string word;
-    ASSERT_TRUE(read_word(in, word));
-    drop_line(in);
-    ASSERT_TRUE(read_word(in, word));
-    EXPECT_EQ(word, "next");
-}
-
-TEST(read_word, drop_line_after_the_last_word_of_a_line_keeps_the_next_line)
-{
-    std::istringstream in("bad\nnext");
-    std::string word;
-    ASSERT_TRUE(read_word(in, word));
-    drop_line(in);
-    ASSERT_TRUE(read_word(in, word));
-    EXPECT_EQ(word, "next");
+    // The rest of the line after the word is dropped, and the next line kept, whether
+    // anything follows the word on its line or not.
+    for (const char* text : {"bad rest of line\nnext", "bad\nnext"}) {
+        std::istringstream in(text);
+        std::string word;
+        ASSERT_TRUE(read_word(in, word));
+        drop_line(in);
+        ASSERT_TRUE(read_word(in, word)) << text;
+        EXPECT_EQ(word, "next") << text;
+    }
 }
 
 TEST(read_word, keeps_only_enough_of_an_endless_word_to_refuse_it)

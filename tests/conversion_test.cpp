@@ -340,45 +340,51 @@ TEST_P(each_input, an_empty_image_still_needs_its_input_and_finishes_at_once)
 INSTANTIATE_TEST_SUITE_P(layouts, each_input, ::testing::ValuesIn(all_layouts),
                          [](const auto& info) { return std::string(layout_title(info.param)); });
 
-TEST_F(conversion, inputs_must_be_regular_files)
-{
-    fs::create_directory("in.rgb");
-    failure f = convert(layout::rgb, layout::cpi, 2, 2);
-    EXPECT_EQ(f.where, stage::reading);
-    EXPECT_EQ(f.reason, "Is a directory");
-    fs::remove("in.rgb");
+// Something other than a file where an input or an output should be.
+struct obstacle {
+    const char* title;
+    stage where;  // reading: in the input's place, in.rgb; writing: in the output's, out.cpi
+    void (*place)(const char* name);
+    const char* reason;
+};
 
-    ASSERT_EQ(::mkfifo("in.rgb", 0600), 0);  // nobody writes it: opening must not wait
-    f = convert(layout::rgb, layout::cpi, 2, 2);
-    EXPECT_EQ(f.where, stage::reading);
-    EXPECT_EQ(f.file, "in.rgb");
-    EXPECT_EQ(f.reason, "not a regular file");
-    EXPECT_FALSE(fs::exists("out.cpi"));
+void make_directory(const char* name) { fs::create_directory(name); }
+void make_fifo(const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }
+void link_to_full_device(const char* name) { fs::create_symlink("/dev/full", name); }
+
+const obstacle obstacles[] = {
+    {"input_directory", stage::reading, make_directory, "Is a directory"},
+    // Nobody writes or reads the FIFO: opening it must not wait.
+    {"input_fifo", stage::reading, make_fifo, "not a regular file"},
+    {"output_directory", stage::writing, make_directory, "Is a directory"},
+    {"output_full_device", stage::writing, link_to_full_device, "No space left on device"},
+    {"output_fifo", stage::writing, make_fifo, "No such device or address"},
+};
+
+TEST_F(conversion, obstacles_in_a_files_place_are_reported)
+{
+    for (const obstacle& o : obstacles) {
+        SCOPED_TRACE(o.title);
+        const char* name = o.where == stage::reading ? "in.rgb" : "out.cpi";
+        if (o.where == stage::writing)
+            write_bytes("in.rgb", test_picture(4, 4));
+        o.place(name);
+        const failure f = convert(layout::rgb, layout::cpi, 4, 4);
+        EXPECT_EQ(f.where, o.where);
+        EXPECT_EQ(f.file, name);
+        EXPECT_EQ(f.reason, o.reason);
+        if (o.where == stage::reading) {
+            EXPECT_FALSE(fs::exists("out.cpi"));
+        }
+        fs::remove_all("in.rgb");
+        fs::remove_all("out.cpi");
+    }
 }
 
-TEST_F(conversion, outputs_that_cannot_be_written_are_reported)
+TEST_F(conversion, an_output_in_a_missing_folder_is_reported)
 {
     write_bytes("in.rgb", test_picture(4, 4));
-    fs::create_directory("out.cpi");
-    failure f = convert(layout::rgb, layout::cpi, 4, 4);
-    EXPECT_EQ(f.where, stage::writing);
-    EXPECT_EQ(f.file, "out.cpi");
-    EXPECT_EQ(f.reason, "Is a directory");
-    fs::remove("out.cpi");
-
-    fs::create_symlink("/dev/full", "out.cpi");
-    f = convert(layout::rgb, layout::cpi, 4, 4);
-    EXPECT_EQ(f.where, stage::writing);
-    EXPECT_EQ(f.reason, "No space left on device");
-    fs::remove("out.cpi");
-
-    ASSERT_EQ(::mkfifo("out.cpi", 0600), 0);  // nobody reads it: opening must not wait
-    f = convert(layout::rgb, layout::cpi, 4, 4);
-    EXPECT_EQ(f.where, stage::writing);
-    EXPECT_EQ(f.reason, "No such device or address");
-    fs::remove("out.cpi");
-
-    f = convert(layout::rgb, layout::cpi, 4, 4, default_band_bytes, "in", "no/such/directory/out");
+    const failure f = convert(layout::rgb, layout::cpi, 4, 4, default_band_bytes, "in", "no/such/directory/out");
     EXPECT_EQ(f.where, stage::writing);
     EXPECT_EQ(f.reason, "No such file or directory; no/such/directory/out.cpi was not created");
     EXPECT_EQ(directory_listing(), std::set<std::string>{"in.rgb"});

@@ -3,7 +3,6 @@
 // piped standard input (RGBCONV_END_TO_END), with the same table of sessions.
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@ struct session {
     std::vector<file_state> before;
     std::string input;
     std::string transcript;
+    std::string errors;  // on standard error: the reasons of its failures, its warnings
     int exit_status;
     std::vector<file_state> after;
 };
@@ -50,95 +50,6 @@ const bytes empty_bmp_wide = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40
                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 const std::string a124(124, 'a');
 
-std::vector<session> sessions()
-{
-    return {
-        {"exit_at_once", {}, "0\n", menu + bye, 0, {}},
-        {"numbers_outside_the_menu", {}, "9 -1 100 0\n",
-         menu + not_defined + menu + not_defined + menu + not_defined + menu + bye, 1, {}},
-        {"row_1_splits_the_planes", {{"lena.rgb", planar_2x2}}, "1\nlena\n2 2\n0\n", asked(1) + menu + bye, 0,
-         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
-        {"row_5_joins_the_planes", {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}},
-         "5\nlena\n2\n2\n0\n", asked(5) + menu + bye, 0, {{"lena.rgb", planar_2x2}}},
-        {"answers_typed_ahead_on_one_line", {{"lena.rgb", planar_2x2}}, "1 lena 2 2 0", asked(1) + menu + bye, 0,
-         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
-        {"signs_and_leading_zeros_are_numbers", {{"lena.rgb", planar_2x2}}, "+1 lena +2 02\n-0\n",
-         asked(1) + menu + bye, 0, {{"lena.r", red_2x2}}},
-
-        // A choice that is not a number drops the rest of its line, the row never runs.
-        {"choice_with_letters", {{"lena.rgb", planar_2x2}}, "12abc 1 lena 2 2\n0\n",
-         menu + not_defined + menu + bye, 1, {{"lena.r", std::nullopt}}},
-        {"choice_with_comma", {}, "4, lena\n0\n", menu + not_defined + menu + bye, 1, {}},
-        {"choice_in_exponent_form", {}, "1e3 0\n0\n", menu + not_defined + menu + bye, 1, {}},
-        {"choice_in_hexadecimal", {}, "0x10\n0\n", menu + not_defined + menu + bye, 1, {}},
-        {"choice_beyond_32_bits", {}, "99999999999 0\n0\n", menu + not_defined + menu + bye, 1, {}},
-        {"choice_as_lone_sign", {}, "-\n0\n", menu + not_defined + menu + bye, 1, {}},
-        {"number_outside_the_menu_drops_nothing", {}, "9 0\n", menu + not_defined + menu + bye, 1, {}},
-
-        // Sizes.
-        {"width_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena x 2 0\n0\n", asked(1) + size_error + menu + bye, 1,
-         {{"lena.r", std::nullopt}}},
-        {"height_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena 2 2x 0\n0\n", asked(1) + size_error + menu + bye,
-         1, {{"lena.r", std::nullopt}}},
-        {"negative_width", {{"lena.rgb", planar_2x2}}, "1 lena -1 2 0\n", asked(1) + size_error + menu + bye, 1,
-         {{"lena.r", std::nullopt}}},
-        {"negative_height", {}, "1 lena 2 -2 0\n", asked(1) + size_error + menu + bye, 1, {}},
-        {"size_past_32_bits", {}, "1 lena 65536 65536 0\n", asked(1) + size_error + menu + bye, 1, {}},
-        {"size_one_past_the_limit", {}, "1 lena 1 715827883 0\n", asked(1) + size_error + menu + bye, 1, {}},
-        {"size_past_64_bits", {}, "1 x 2147483647 2147483647 0\n", asked(1) + size_error + menu + bye, 1, {}},
-        {"zero_size_writes_empty_planes", {{"lena.rgb", bytes{}}}, "1 lena 0 5 0\n", asked(1) + menu + bye, 0,
-         {{"lena.r", bytes{}}, {"lena.g", bytes{}}, {"lena.b", bytes{}}}},
-        {"zero_size_still_needs_the_input", {}, "1 lena 5 0 0\n", asked(1) + access_error + menu + bye, 1,
-         {{"lena.r", std::nullopt}}},
-
-        // An empty image of the greatest height or width finishes at once, in every row.
-        {"row_1_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "1 z 0 2147483647 0\n", asked(1) + menu + bye, 0,
-         {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}}},
-        {"row_2_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "2 z 0 2147483647 0\n", asked(2) + menu + bye, 0,
-         {{"z.cpi", bytes{}}}},
-        {"row_3_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "3 z 0 2147483647 0\n", asked(3) + menu + bye, 0,
-         {{"z.cli", bytes{}}}},
-        {"row_4_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "4 z 0 2147483647 0\n", asked(4) + menu + bye, 0,
-         {{"z.bmp", empty_bmp}}},
-        {"row_4_empty_image_of_the_greatest_width", {{"z.rgb", bytes{}}}, "4 z 2147483647 0 0\n", asked(4) + menu + bye, 0,
-         {{"z.bmp", empty_bmp_wide}}},
-        {"row_5_empty_image_of_the_greatest_height", {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}},
-         "5 z 0 2147483647 0\n", asked(5) + menu + bye, 0, {{"z.rgb", bytes{}}}},
-        {"row_6_empty_image_of_the_greatest_height", {{"z.cpi", bytes{}}}, "6 z 0 2147483647 0\n", asked(6) + menu + bye, 0,
-         {{"z.rgb", bytes{}}}},
-        {"row_7_empty_image_of_the_greatest_height", {{"z.cli", bytes{}}}, "7 z 0 2147483647 0\n", asked(7) + menu + bye, 0,
-         {{"z.rgb", bytes{}}}},
-        {"row_8_empty_image_of_the_greatest_height", {{"z.bmp", empty_bmp}}, "8 z 0 2147483647 0\n", asked(8) + menu + bye, 0,
-         {{"z.rgb", bytes{}}}},
-
-        // Names.
-        {"name_of_123_characters", {{a123 + ".rgb", planar_2x2}}, "1 " + a123 + " 2 2 0\n", asked(1) + menu + bye, 0,
-         {{a123 + ".b", blue_2x2}}},
-        {"name_of_124_characters", {}, "1 " + a124 + " 2 2 0\n0\n",
-         menu + rows[1].name_prompt + name_too_long + menu + bye, 1, {}},
-
-        // End of input.
-        {"input_ends_at_the_choice", {}, "", menu + "\n", 0, {}},
-        {"input_ends_at_the_name", {}, "1\n", menu + rows[1].name_prompt + "\n", 1, {}},
-        {"input_ends_at_the_height", {{"lena.rgb", planar_2x2}}, "1 lena 2", asked(1) + "\n", 1,
-         {{"lena.r", std::nullopt}}},
-        {"input_ends_after_a_failure", {}, "9", menu + not_defined + menu + "\n", 1, {}},
-        {"input_ends_after_a_bad_choice", {}, "x", menu + not_defined + menu + "\n", 1, {}},
-
-        // Files.
-        {"row_1_input_missing", {}, "1 lena 2 2 0\n", asked(1) + access_error + menu + bye, 1,
-         {{"lena.r", std::nullopt}}},
-        {"row_5_green_plane_missing", {{"lena.r", red_2x2}, {"lena.b", blue_2x2}}, "5 lena 2 2 0\n",
-         asked(5) + access_error + menu + bye, 1, {{"lena.rgb", std::nullopt}}},
-        {"short_input_reads_as_zero", {{"lena.rgb", bytes{1, 2, 3, 4, 5}}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
-         {{"lena.r", red_2x2}, {"lena.g", bytes{5, 0, 0, 0}}, {"lena.b", bytes{0, 0, 0, 0}}}},
-        {"name_with_a_nul_byte", {{"a.rgb", planar_2x2}}, std::string("2 a\0evil 2 2 0\n", 15),
-         asked(2) + access_error + menu + bye, 1, {{"a.cpi", std::nullopt}}},
-        {"long_input_reads_what_is_needed", {{"lena.rgb", counting(20)}}, "1 lena 2 2 0\n", asked(1) + menu + bye, 0,
-         {{"lena.b", blue_2x2}}},
-    };
-}
-
 const std::string advice = "type the width and the height as two numbers, such as 640 480\n";
 std::string not_on_menu(const std::string& number)
 {
@@ -149,36 +60,97 @@ std::string not_a_number(const std::string& word)
     return "rgbconv: '" + word + "' is not a number: choose one from 0 to 8\n";
 }
 
-// What each session prints on standard error, the reasons of its failures and its
-// warnings; nothing for those not listed.
-const std::map<std::string, std::string> reasons = {
-    {"numbers_outside_the_menu", not_on_menu("9") + not_on_menu("-1") + not_on_menu("100")},
-    {"choice_with_letters", not_a_number("12abc")},
-    {"choice_with_comma", not_a_number("4,")},
-    {"choice_in_exponent_form", not_a_number("1e3")},
-    {"choice_in_hexadecimal", not_a_number("0x10")},
-    {"choice_beyond_32_bits", not_a_number("99999999999")},
-    {"choice_as_lone_sign", not_a_number("-")},
-    {"number_outside_the_menu_drops_nothing", not_on_menu("9")},
-    {"width_not_a_number", "rgbconv: 'x' is not a whole number: " + advice},
-    {"height_not_a_number", "rgbconv: '2x' is not a whole number: " + advice},
-    {"negative_width", "rgbconv: -1 x 2: a width or height cannot be negative; " + advice},
-    {"negative_height", "rgbconv: 2 x -2: a width or height cannot be negative; " + advice},
-    {"size_past_32_bits", "rgbconv: 65536 x 65536 is too large: it holds 12884901888 bytes, at most 2147483647 are converted\n"},
-    {"size_one_past_the_limit", "rgbconv: 1 x 715827883 is too large: it holds 2147483649 bytes, at most 2147483647 are converted\n"},
-    {"size_past_64_bits", "rgbconv: 2147483647 x 2147483647 is too large: it holds 13835058042397261827 bytes, at most 2147483647 are converted\n"},
-    {"zero_size_still_needs_the_input", "rgbconv: lena.rgb: No such file or directory\n"},
-    {"name_of_124_characters", "rgbconv: '" + std::string(40, 'a') + "...' has 124 characters; a base name has at most 123\n"},
-    {"input_ends_after_a_failure", not_on_menu("9")},
-    {"input_ends_after_a_bad_choice", not_a_number("x")},
-    {"row_1_input_missing", "rgbconv: lena.rgb: No such file or directory\n"},
-    {"row_5_green_plane_missing", "rgbconv: lena.g: No such file or directory\n"},
-    {"short_input_reads_as_zero", "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero; "
-                                  "no size fits: the length is not a multiple of 3\n"},
-    {"long_input_reads_what_is_needed", "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored; "
-                                        "no size fits: the length is not a multiple of 3\n"},
-    {"name_with_a_nul_byte", "rgbconv: 'a'$'\\000''evil.rgb': a file name cannot hold a NUL byte\n"},
-};
+
+std::vector<session> sessions()
+{
+    return {
+        {"exit_at_once", {}, "0\n", menu + bye, "", 0, {}},
+        {"numbers_outside_the_menu", {}, "9 -1 100 0\n",
+         menu + not_defined + menu + not_defined + menu + not_defined + menu + bye, not_on_menu("9") + not_on_menu("-1") + not_on_menu("100"), 1, {}},
+        {"row_1_splits_the_planes", {{"lena.rgb", planar_2x2}}, "1\nlena\n2 2\n0\n", asked(1) + menu + bye, "", 0,
+         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
+        {"row_5_joins_the_planes", {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}},
+         "5\nlena\n2\n2\n0\n", asked(5) + menu + bye, "", 0, {{"lena.rgb", planar_2x2}}},
+        {"answers_typed_ahead_on_one_line", {{"lena.rgb", planar_2x2}}, "1 lena 2 2 0", asked(1) + menu + bye, "", 0,
+         {{"lena.r", red_2x2}, {"lena.g", green_2x2}, {"lena.b", blue_2x2}}},
+        {"signs_and_leading_zeros_are_numbers", {{"lena.rgb", planar_2x2}}, "+1 lena +2 02\n-0\n",
+         asked(1) + menu + bye, "", 0, {{"lena.r", red_2x2}}},
+
+        // A choice that is not a number drops the rest of its line, the row never runs.
+        {"choice_with_letters", {{"lena.rgb", planar_2x2}}, "12abc 1 lena 2 2\n0\n",
+         menu + not_defined + menu + bye, not_a_number("12abc"), 1, {{"lena.r", std::nullopt}}},
+        {"choice_with_comma", {}, "4, lena\n0\n", menu + not_defined + menu + bye, not_a_number("4,"), 1, {}},
+        {"choice_in_exponent_form", {}, "1e3 0\n0\n", menu + not_defined + menu + bye, not_a_number("1e3"), 1, {}},
+        {"choice_in_hexadecimal", {}, "0x10\n0\n", menu + not_defined + menu + bye, not_a_number("0x10"), 1, {}},
+        {"choice_beyond_32_bits", {}, "99999999999 0\n0\n", menu + not_defined + menu + bye, not_a_number("99999999999"), 1, {}},
+        {"choice_as_lone_sign", {}, "-\n0\n", menu + not_defined + menu + bye, not_a_number("-"), 1, {}},
+        {"number_outside_the_menu_drops_nothing", {}, "9 0\n", menu + not_defined + menu + bye, not_on_menu("9"), 1, {}},
+
+        // Sizes.
+        {"width_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena x 2 0\n0\n", asked(1) + size_error + menu + bye, "rgbconv: 'x' is not a whole number: " + advice, 1,
+         {{"lena.r", std::nullopt}}},
+        {"height_not_a_number", {{"lena.rgb", planar_2x2}}, "1 lena 2 2x 0\n0\n", asked(1) + size_error + menu + bye, "rgbconv: '2x' is not a whole number: " + advice,
+         1, {{"lena.r", std::nullopt}}},
+        {"negative_width", {{"lena.rgb", planar_2x2}}, "1 lena -1 2 0\n", asked(1) + size_error + menu + bye, "rgbconv: -1 x 2: a width or height cannot be negative; " + advice, 1,
+         {{"lena.r", std::nullopt}}},
+        {"negative_height", {}, "1 lena 2 -2 0\n", asked(1) + size_error + menu + bye, "rgbconv: 2 x -2: a width or height cannot be negative; " + advice, 1, {}},
+        {"size_past_32_bits", {}, "1 lena 65536 65536 0\n", asked(1) + size_error + menu + bye, "rgbconv: 65536 x 65536 is too large: it holds 12884901888 bytes, at most 2147483647 are converted\n", 1, {}},
+        {"size_one_past_the_limit", {}, "1 lena 1 715827883 0\n", asked(1) + size_error + menu + bye, "rgbconv: 1 x 715827883 is too large: it holds 2147483649 bytes, at most 2147483647 are converted\n", 1, {}},
+        {"size_past_64_bits", {}, "1 x 2147483647 2147483647 0\n", asked(1) + size_error + menu + bye, "rgbconv: 2147483647 x 2147483647 is too large: it holds 13835058042397261827 bytes, at most 2147483647 are converted\n", 1, {}},
+        {"zero_size_writes_empty_planes", {{"lena.rgb", bytes{}}}, "1 lena 0 5 0\n", asked(1) + menu + bye, "", 0,
+         {{"lena.r", bytes{}}, {"lena.g", bytes{}}, {"lena.b", bytes{}}}},
+        {"zero_size_still_needs_the_input", {}, "1 lena 5 0 0\n", asked(1) + access_error + menu + bye, "rgbconv: lena.rgb: No such file or directory\n", 1,
+         {{"lena.r", std::nullopt}}},
+
+        // An empty image of the greatest height or width finishes at once, in every row.
+        {"row_1_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "1 z 0 2147483647 0\n", asked(1) + menu + bye, "", 0,
+         {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}}},
+        {"row_2_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "2 z 0 2147483647 0\n", asked(2) + menu + bye, "", 0,
+         {{"z.cpi", bytes{}}}},
+        {"row_3_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "3 z 0 2147483647 0\n", asked(3) + menu + bye, "", 0,
+         {{"z.cli", bytes{}}}},
+        {"row_4_empty_image_of_the_greatest_height", {{"z.rgb", bytes{}}}, "4 z 0 2147483647 0\n", asked(4) + menu + bye, "", 0,
+         {{"z.bmp", empty_bmp}}},
+        {"row_4_empty_image_of_the_greatest_width", {{"z.rgb", bytes{}}}, "4 z 2147483647 0 0\n", asked(4) + menu + bye, "", 0,
+         {{"z.bmp", empty_bmp_wide}}},
+        {"row_5_empty_image_of_the_greatest_height", {{"z.r", bytes{}}, {"z.g", bytes{}}, {"z.b", bytes{}}},
+         "5 z 0 2147483647 0\n", asked(5) + menu + bye, "", 0, {{"z.rgb", bytes{}}}},
+        {"row_6_empty_image_of_the_greatest_height", {{"z.cpi", bytes{}}}, "6 z 0 2147483647 0\n", asked(6) + menu + bye, "", 0,
+         {{"z.rgb", bytes{}}}},
+        {"row_7_empty_image_of_the_greatest_height", {{"z.cli", bytes{}}}, "7 z 0 2147483647 0\n", asked(7) + menu + bye, "", 0,
+         {{"z.rgb", bytes{}}}},
+        {"row_8_empty_image_of_the_greatest_height", {{"z.bmp", empty_bmp}}, "8 z 0 2147483647 0\n", asked(8) + menu + bye, "", 0,
+         {{"z.rgb", bytes{}}}},
+
+        // Names.
+        {"name_of_123_characters", {{a123 + ".rgb", planar_2x2}}, "1 " + a123 + " 2 2 0\n", asked(1) + menu + bye, "", 0,
+         {{a123 + ".b", blue_2x2}}},
+        {"name_of_124_characters", {}, "1 " + a124 + " 2 2 0\n0\n",
+         menu + rows[1].name_prompt + name_too_long + menu + bye, "rgbconv: '" + std::string(40, 'a') + "...' has 124 characters; a base name has at most 123\n", 1, {}},
+
+        // End of input.
+        {"input_ends_at_the_choice", {}, "", menu + "\n", "", 0, {}},
+        {"input_ends_at_the_name", {}, "1\n", menu + rows[1].name_prompt + "\n", "", 1, {}},
+        {"input_ends_at_the_height", {{"lena.rgb", planar_2x2}}, "1 lena 2", asked(1) + "\n", "", 1,
+         {{"lena.r", std::nullopt}}},
+        {"input_ends_after_a_failure", {}, "9", menu + not_defined + menu + "\n", not_on_menu("9"), 1, {}},
+        {"input_ends_after_a_bad_choice", {}, "x", menu + not_defined + menu + "\n", not_a_number("x"), 1, {}},
+
+        // Files.
+        {"row_1_input_missing", {}, "1 lena 2 2 0\n", asked(1) + access_error + menu + bye, "rgbconv: lena.rgb: No such file or directory\n", 1,
+         {{"lena.r", std::nullopt}}},
+        {"row_5_green_plane_missing", {{"lena.r", red_2x2}, {"lena.b", blue_2x2}}, "5 lena 2 2 0\n",
+         asked(5) + access_error + menu + bye, "rgbconv: lena.g: No such file or directory\n", 1, {{"lena.rgb", std::nullopt}}},
+        {"short_input_reads_as_zero", {{"lena.rgb", bytes{1, 2, 3, 4, 5}}}, "1 lena 2 2 0\n", asked(1) + menu + bye, "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero; "
+                                  "no size fits: the length is not a multiple of 3\n", 0,
+         {{"lena.r", red_2x2}, {"lena.g", bytes{5, 0, 0, 0}}, {"lena.b", bytes{0, 0, 0, 0}}}},
+        {"name_with_a_nul_byte", {{"a.rgb", planar_2x2}}, std::string("2 a\0evil 2 2 0\n", 15),
+         asked(2) + access_error + menu + bye, "rgbconv: 'a'$'\\000''evil.rgb': a file name cannot hold a NUL byte\n", 1, {{"a.cpi", std::nullopt}}},
+        {"long_input_reads_what_is_needed", {{"lena.rgb", counting(20)}}, "1 lena 2 2 0\n", asked(1) + menu + bye, "rgbconv: lena.rgb has 20 bytes; 2 x 2 needs 12; the extra bytes are ignored; "
+                                        "no size fits: the length is not a multiple of 3\n", 0,
+         {{"lena.b", blue_2x2}}},
+    };
+}
 
 void PrintTo(const session& s, std::ostream* os)
 {
@@ -206,8 +178,7 @@ TEST_P(dialogue, gives_the_transcript_status_and_files)
     const std::string transcript = out.str();
     const std::string errors = err.str();
 #endif
-    const auto reason = reasons.find(s.title);
-    EXPECT_EQ(errors, reason == reasons.end() ? "" : reason->second);
+    EXPECT_EQ(errors, s.errors);
 
     EXPECT_EQ(transcript, s.transcript);
     EXPECT_EQ(status, s.exit_status);

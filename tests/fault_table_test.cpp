@@ -33,9 +33,21 @@ enum class fault {
     file_size_limit,
 };
 
-const char* fault_names[] = {"input_missing",         "input_is_directory",    "input_is_fifo",
-                             "input_read_error",      "output_is_directory",   "output_is_full_device",
-                             "output_is_fifo",        "file_size_limit"};
+// A switch, so that a fault added without a name is a compiler warning.
+const char* fault_name(fault what)
+{
+    switch (what) {
+    case fault::input_missing: return "input_missing";
+    case fault::input_is_directory: return "input_is_directory";
+    case fault::input_is_fifo: return "input_is_fifo";
+    case fault::input_read_error: return "input_read_error";
+    case fault::output_is_directory: return "output_is_directory";
+    case fault::output_is_full_device: return "output_is_full_device";
+    case fault::output_is_fifo: return "output_is_fifo";
+    case fault::file_size_limit: return "file_size_limit";
+    }
+    return "";
+}
 
 struct row_files {
     layout input;
@@ -64,13 +76,13 @@ struct fault_case {
 std::string case_name(const ::testing::TestParamInfo<fault_case>& info)
 {
     const fault_case& f = info.param;
-    return "row_" + std::to_string(f.row) + "_" + fault_names[static_cast<int>(f.what)] +
+    return "row_" + std::to_string(f.row) + "_" + fault_name(f.what) +
            (f.output_exists ? "_over_old_output" : "");
 }
 
 void PrintTo(const fault_case& f, std::ostream* os)
 {
-    *os << "row " << f.row << ", " << fault_names[static_cast<int>(f.what)];
+    *os << "row " << f.row << ", " << fault_name(f.what);
 }
 
 bool is_input_fault(fault what)
