@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "conversion.hpp"
-#include "input_guess.hpp"
+#include "input_checks.hpp"
 #include "layout_files.hpp"
 #include "quoting.hpp"
 
@@ -137,120 +136,6 @@ failure open_inputs(image_input& in, const std::string& base_name, const image_g
     const layout_record& record = record_of(in.kind);
     in.needed = record.file_bytes(g);
     return record.start_input ? record.start_input(in, g) : failure{};
-}
-
-std::string size_text(const image_geometry& g)
-{
-    return std::to_string(g.width) + " x " + std::to_string(g.height);
-}
-
-// Where a raw input's length is what some other kind of picture of the typed size
-// would have, that picture is named.
-std::string length_hint(std::uint64_t bytes, const image_geometry& g)
-{
-    if (bytes == 4 * g.plane_bytes && bytes != 0)
-        return "; 4 bytes a pixel: RGBA?";
-    if (bytes == 6 * g.plane_bytes && bytes != 0)
-        return "; 6 bytes a pixel: 16-bit samples?";
-    return {};
-}
-
-// The sizes that fit a raw input's length, in its layout; and where its bytes clearly
-// show another raw layout, that layout, with its size and the name that says it.
-std::string fitting_sizes_text(const image_input& in, const std::string& base_name)
-{
-    const input_file& first = in.files.front();
-    for (const input_file& file : in.files)
-        if (file.size != first.size)
-            return {};
-    if (first.size == 0)
-        return "; no size fits an empty file";
-    if (in.kind != layout::planes && first.size % 3 != 0)
-        return "; no size fits: the length is not a multiple of 3";
-    const size_guess any = guess_files(in.files, layouts_guessed_with(in.kind));
-    const size_guess guess = in_layout(any, in.kind);
-    if (guess.error || guess.candidates.empty())
-        return {};
-    std::string text = "; sizes that fit: " + sizes_text(guess);
-    const size_candidate& best = any.candidates.front();
-    if (any.verdict == guess_verdict::clear && best.kind != in.kind)
-        text += std::string("; it looks ") + record_of(best.kind).words + ", of " + option_size_text(best.width, best.height) +
-                ": " + rename_advice(best.kind, base_name);
-    return text;
-}
-
-// The size typed fits, but another that fits too, its swap or the same in another raw
-// layout, looks far likelier from the bytes.
-void warn_of_likelier_size(const image_input& in, const std::string& base_name, const image_geometry& g,
-                           std::vector<std::string>& warnings)
-{
-    std::vector<size_candidate> sizes;
-    for (const layout kind : layouts_guessed_with(in.kind)) {
-        sizes.push_back({g.width, g.height, kind});
-        if (g.width != g.height)
-            sizes.push_back({g.height, g.width, kind});
-    }
-    std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == in.kind; });
-    const size_guess guess = compare_sizes(std::move(sizes), reader_of(in.files));
-    if (guess.error || guess.verdict != guess_verdict::clear)
-        return;
-    const size_candidate& best = guess.candidates.front();
-    const bool same_size = best.width == g.width && best.height == g.height;
-    if (same_size && best.kind == in.kind)
-        return;
-    const std::string name = shown_name(in.files.front().name);
-    const std::string rename =
-        best.kind == in.kind ? "" : std::string(" ") + record_of(best.kind).words + ": " + rename_advice(best.kind, base_name);
-    if (same_size)
-        warnings.push_back(name + " looks" + rename);
-    else
-        warnings.push_back(name + ": " + option_size_text(g.width, g.height) + " fits, but " +
-                           option_size_text(best.width, best.height) + " looks far likelier" +
-                           (rename.empty() ? "" : "," + rename));
-}
-
-// An input that does not hold exactly the bytes the typed size needs is most often a
-// wrong size typed; a BMP file may carry more after its pixels. A raw input's bytes
-// tell which sizes fit, and which of them are likely.
-failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
-                          wrong_length lengths, std::vector<std::string>& warnings)
-{
-    const bool has_header = !record_of(in.kind).raw;
-    const std::uint64_t needed = in.needed;
-    bool all_fit = true;
-    std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
-    for (const input_file& file : in.files) {
-        if (file.size == needed || (file.size > needed && has_header))
-            continue;
-        all_fit = false;
-        if (!has_header && !sizes_that_fit)
-            sizes_that_fit = fitting_sizes_text(in, base_name);
-        const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
-        if (lengths == wrong_length::refused && !has_header)
-            return {stage::reading, file.name,
-                    std::to_string(file.size) + " bytes, but " + option_size_text(g.width, g.height) + " needs " +
-                        std::to_string(needed) + fitting};
-        warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
-                           (has_header ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
-                           std::to_string(needed) +
-                           (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored") +
-                           fitting);
-    }
-    if (all_fit && !has_header && g.plane_bytes != 0)
-        warn_of_likelier_size(in, base_name, g, warnings);
-    return {};
-}
-
-// An input cut short while it was read gave zeros for the bytes it lost.
-void warn_of_shrunk_inputs(const image_input& in, std::vector<std::string>& warnings)
-{
-    for (const input_file& file : in.files) {
-        struct stat status {};
-        if (file.size_from_status && ::fstat(file.fd.get(), &status) == 0 &&
-            static_cast<std::uint64_t>(status.st_size) < file.size)
-            warnings.push_back(shown_name(file.name) + " shrank from " + std::to_string(file.size) + " to " +
-                               std::to_string(status.st_size) + " bytes while it was read; the lost bytes read as zero");
-    }
 }
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion

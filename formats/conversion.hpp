@@ -32,8 +32,4 @@ failure convert_image(const named_image& from, const named_image& to, const imag
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
                       wrong_length lengths = wrong_length::warned);
 
-// The width and height in the headers of the BMP file `name`, when it is one that
-// convert_image reads; otherwise a reading failure with the reason.
-failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height);
-
 }  // namespace rgbconv

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "formats/bmp_files.hpp"
 #include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "guess_command.hpp"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/bmp_files.hpp"
 #include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
 

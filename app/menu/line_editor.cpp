@@ -240,7 +240,8 @@ private:
             int columns = 80;
             api_.el_get(editor_, EL_GETTC, "co", &columns, nullptr);
             // Below the line; the editor then shows its line again.
-            std::fputs(("\n" + name_columns(action.listed, static_cast<std::size_t>(std::max(columns, 1)))).c_str(), stdout);
+            std::fputs("\n", stdout);
+            std::fputs(name_columns(action.listed, static_cast<std::size_t>(std::max(columns, 1))).c_str(), stdout);
             std::fflush(stdout);
             return CC_REDISPLAY;
         }

@@ -1,0 +1,25 @@
+#pragma once
+// What a conversion checks of its inputs once they are open: that each holds the bytes
+// the size needs, and, for a raw input, that its bytes do not show another size or
+// layout far likelier.
+
+#include <string>
+#include <vector>
+
+#include "conversion.hpp"
+#include "layout_files.hpp"
+
+namespace rgbconv {
+
+// An input that does not hold exactly the bytes the typed size needs is most often a
+// wrong size typed; a BMP file may carry more after its pixels. A raw input's bytes
+// tell which sizes fit, and which of them are likely: a wrong length is refused or
+// warned of, as `lengths` says, with the sizes that fit; a right one whose swap or
+// other raw layout the bytes show clearly is warned of.
+failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
+                          wrong_length lengths, std::vector<std::string>& warnings);
+
+// An input cut short while it was read gave zeros for the bytes it lost.
+void warn_of_shrunk_inputs(const image_input& in, std::vector<std::string>& warnings);
+
+}  // namespace rgbconv
