@@ -173,18 +173,6 @@ int usage_error(const reporter& io, const std::string& reason)
     return exit_usage;
 }
 
-int failed(const reporter& io, const std::string& reason)
-{
-    io.explain(reason);
-    return exit_failure;
-}
-
-int print(const reporter& io, const std::string& text)
-{
-    io.say(text);
-    return io.output_written() ? exit_success : exit_failure;
-}
-
 // The size of the input: as given, guessed for -s auto, or from a BMP file's header.
 // Nothing when it is refused, and the status to exit with.
 std::optional<image_geometry> input_size(const reporter& io, const request& parsed, const named_image& from,
@@ -221,9 +209,9 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (!arguments.usage_error.empty())
         return usage_error(io, arguments.usage_error);
     if (parsed.help)
-        return print(io, help_text());
+        return printed(io, help_text());
     if (parsed.version)
-        return print(io, "rgbconv " RGBCONV_VERSION "\n");
+        return printed(io, "rgbconv " RGBCONV_VERSION "\n");
     if (parsed.guess)
         return run_guess(io, parsed.operands.front());
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_size.hpp"
+#include "reporter.hpp"
 
 namespace rgbconv {
 
@@ -14,6 +15,21 @@ namespace rgbconv {
 inline constexpr int exit_success = 0;
 inline constexpr int exit_failure = 1;  // the conversion failed, or standard output did
 inline constexpr int exit_usage = 2;    // the command line is wrong; nothing was tried
+
+// What the command line was asked for, on standard output: success, unless standard
+// output could not be written.
+inline int printed(const reporter& io, std::string_view text)
+{
+    io.say(text);
+    return io.output_written() ? exit_success : exit_failure;
+}
+
+// The reason of a failure, and the status it ends with.
+inline int failed(const reporter& io, const std::string& reason)
+{
+    io.explain(reason);
+    return exit_failure;
+}
 
 // Runs the command line of these arguments (the program's name left out): the help or
 // the version on `out`; a conversion prints nothing there, and every reason and warning

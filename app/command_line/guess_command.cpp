@@ -13,12 +13,6 @@ namespace rgbconv {
 
 namespace {
 
-int print(const reporter& io, const std::string& text)
-{
-    io.say(text);
-    return io.output_written() ? exit_success : exit_failure;
-}
-
 // The lines --guess prints: the likeliest candidates, each with how it compares.
 std::string guess_lines(const size_guess& guess)
 {
@@ -75,26 +69,26 @@ int run_guess(const reporter& io, const std::string& name)
     if (named && named->kind == layout::bmp) {
         std::int64_t width = 0, height = 0;
         if (const failure f = read_bmp_size(name, width, height))
-            return io.explain(f), exit_failure;
+            return failed(io, failure_text(f));
         // The header's size as it says it, even a negative one that a conversion refuses.
-        return print(io, std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n");
+        return printed(io, std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n");
     }
     const bool plane_files = named && named->kind == layout::planes;
     const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
                                                        : std::vector<std::string>{name};
     const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
     if (found.failed)
-        return io.explain(found.failed), exit_failure;
+        return failed(io, failure_text(found.failed));
     if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
-        return io.explain(shown_name(names.front()) + ": " + *reason), exit_failure;
+        return failed(io, shown_name(names.front()) + ": " + *reason);
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
         if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
             io.explain(shown_name(name) + " looks " + record_of(best.kind).words + ": " +
                        rename_advice(best.kind, named->base_name));
-        return print(io, guess_lines(in_layout(found.guess, named->kind)));
+        return printed(io, guess_lines(in_layout(found.guess, named->kind)));
     }
-    return print(io, guess_lines(found.guess));
+    return printed(io, guess_lines(found.guess));
 }
 
 std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)
