@@ -3,9 +3,10 @@
 copying the same bytes in the same run, and prints medians and the ratio to cat.
 
 Every output is checked against the layout built here from the definitions before any
-time is reported. Files go to tmpfs (/dev/shm) where there is one.
+time is reported. Files go to tmpfs (/dev/shm) where there is one. With --imagemagick,
+ImageMagick's `convert` does each row's conversion too, and its time is shown beside.
 
-    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9]
+    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3]
 """
 
 import argparse
@@ -27,6 +28,25 @@ ROWS = {
     7: (["pic.cli"], ["pic.rgb"]),
     8: (["pic.bmp"], ["pic.rgb"]),
 }
+
+
+# How ImageMagick reads and writes each row's layouts: the plane files as its
+# partition interlace (pic.R, pic.G, pic.B), the others as the interlace of rgb: that
+# matches them, and BMP as the 54-byte kind.
+IMAGEMAGICK_LAYOUTS = {
+    "pic.rgb": ["-interlace", "plane", "rgb:{}.rgb"],
+    "pic.r": ["-interlace", "partition", "rgb:{}.rgb"],
+    "pic.cpi": ["-interlace", "none", "rgb:{}.cpi"],
+    "pic.cli": ["-interlace", "line", "rgb:{}.cli"],
+    "pic.bmp": ["bmp3:{}.bmp"],
+}
+
+
+def imagemagick_argv(row, width, height):
+    inputs, outputs = ROWS[row]
+    read = [part.format("pic") for part in IMAGEMAGICK_LAYOUTS[inputs[0]]]
+    write = [part.format("im") for part in IMAGEMAGICK_LAYOUTS[outputs[0]]]
+    return ["convert", "-size", f"{width}x{height}", "-depth", "8", *read, *write]
 
 
 def layouts(planar, width, height):
@@ -92,6 +112,8 @@ def main():
     parser.add_argument("--sizes", type=int, nargs="+", default=[4096, 8192], help="square image sizes")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--rows", type=int, nargs="+", default=list(ROWS))
+    parser.add_argument("--imagemagick", type=int, default=0, metavar="RUNS",
+                        help="also time ImageMagick's convert on each row, this many times")
     parser.add_argument("--idle", type=float, default=0,
                         help="seconds to wait before each timed pair instead of an untimed warm-up run "
                              "(shows the cost of memory first touched after the machine was idle)")
@@ -99,9 +121,10 @@ def main():
     binary = os.path.realpath(args.rgbconv)
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
 
+    magick = args.imagemagick > 0
     print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
-          "| peak RSS MiB |")
-    print("| --- | --- | --- | --- | --- | --- |")
+          "| peak RSS MiB |" + (" ImageMagick ms median | ImageMagick / rgbconv |" if magick else ""))
+    print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if magick else ""))
     for size in args.sizes:
         width = height = size
         with tempfile.TemporaryDirectory(dir=base) as work:
@@ -109,6 +132,8 @@ def main():
             for name, content in files.items():
                 with open(os.path.join(work, name), "wb") as f:
                     f.write(content)
+            for channel in "RGB":  # the plane files as ImageMagick names them
+                os.symlink(f"pic.{channel.lower()}", os.path.join(work, f"pic.{channel}"))
             times = {row: ([], []) for row in args.rows}  # row: (rgbconv, cat)
             # Passes over all rows in turn, so that a slow moment of the machine spreads
             # over every row and over cat alike.
@@ -140,9 +165,15 @@ def main():
                 peak = peak_memory_mib([binary], dialogue(row, width, height), work)
                 mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
                 mine_best, cats_best = min(times[row][0]), min(times[row][1])
-                print(f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
-                      f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) | {mine / cats:.2f} ({mine_best / cats_best:.2f}) "
-                      f"| {peak:.1f} |", flush=True)
+                line = (f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
+                        f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) | {mine / cats:.2f} ({mine_best / cats_best:.2f}) "
+                        f"| {peak:.1f} |")
+                if magick:
+                    theirs = statistics.median(
+                        run_child(imagemagick_argv(row, width, height), b"", work, subprocess.DEVNULL)
+                        for _ in range(args.imagemagick))
+                    line += f" {theirs * 1000:.0f} | {theirs / mine:.0f} |"
+                print(line, flush=True)
 
 
 def dialogue(row, width, height):

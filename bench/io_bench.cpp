@@ -4,16 +4,24 @@
 // which is why the conversion places every buffer by its file offset; a change that
 // loses that placement shows here first. The file lives in /dev/shm where there is one,
 // so that no disk is measured.
+//
+// Beside them, a pixel-interleaved input unpacked band by band, read as the conversion
+// reads it (pread into a placed buffer, then unpack) and through mappings of a few MiB
+// at a time (unpack straight from the page cache), to weigh the copy a mapping saves.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "formats/kernels.hpp"
 
 namespace {
 
@@ -92,8 +100,65 @@ void buffer_offsets(benchmark::internal::Benchmark* b)
     b->ArgName("page_offset")->Unit(benchmark::kMillisecond);
 }
 
+// A scratch file of file_bytes, every page in the cache.
+bool fill(const scratch_file& file, const unsigned char* from)
+{
+    for (std::size_t at = 0; at < file_bytes; at += piece)
+        if (::pwrite(file.fd, from, piece, static_cast<off_t>(at)) != static_cast<ssize_t>(piece))
+            return false;
+    return true;
+}
+
+void pread_then_unpack(benchmark::State& state)
+{
+    scratch_file file;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece);
+    if (file.fd < 0 || !block || !fill(file, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), piece / 3);
+    for (auto _ : state)
+        for (std::size_t at = 0; at + piece <= file_bytes; at += piece / 3 * 3) {
+            benchmark::DoNotOptimize(::pread(file.fd, block.get(), piece / 3 * 3, static_cast<off_t>(at)));
+            rgbconv::unpack_cpi(block.get(), band, piece / 3);
+        }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
+// Windows of state.range(0) MiB, mapped in turn; with state.range(1), populated at once.
+void map_then_unpack(benchmark::State& state)
+{
+    const std::size_t window = static_cast<std::size_t>(state.range(0)) * piece;
+    const int flags = MAP_SHARED | (state.range(1) ? MAP_POPULATE : 0);
+    scratch_file file;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece);
+    if (file.fd < 0 || !block || !fill(file, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), piece / 3);
+    for (auto _ : state)
+        for (std::size_t start = 0; start < file_bytes; start += window) {
+            void* mapped = ::mmap(nullptr, window, PROT_READ, flags, file.fd, static_cast<off_t>(start));
+            if (mapped == MAP_FAILED) {
+                state.SkipWithError("mmap failed");
+                return;
+            }
+            const auto* bytes = static_cast<const unsigned char*>(mapped);
+            for (std::size_t at = 0; at + piece / 3 * 3 <= window; at += piece / 3 * 3)
+                rgbconv::unpack_cpi(bytes + at, band, piece / 3);
+            ::munmap(mapped, window);
+        }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
 BENCHMARK(pread_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pwrite_by_buffer_offset)->Apply(buffer_offsets);
+BENCHMARK(pread_then_unpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_then_unpack)->ArgsProduct({{2, 4, 8}, {0, 1}})->ArgNames({"window_mib", "populated"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
