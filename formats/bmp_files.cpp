@@ -1,8 +1,6 @@
 // BMP files: the headers parsed and made in memory (bmp_header.hpp); the rows read and
 // written a band at a time.
 
-#include "bmp_files.hpp"
-
 #include <string>
 
 #include "bmp_header.hpp"

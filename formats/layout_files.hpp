@@ -5,6 +5,7 @@
 // writes the band's extents. They keep nothing.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "file_io.hpp"
@@ -18,6 +19,8 @@ struct image_input {
     std::vector<input_file> files;  // the three plane files, or the one file
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
     bmp_rows bmp;                   // where the rows of a BMP file lie
+    std::uint64_t pixels_at = 0;    // where the pixels of a PPM file start
+    unsigned maxval = 255;          // the largest sample value of a PPM file
 };
 
 struct image_output {
@@ -54,5 +57,15 @@ failure start_bmp_input(image_input& in, const image_geometry& g);
 failure start_bmp_output(const image_output& out, const image_geometry& g);
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
 failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
+failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height);
+
+// PPM: its header's length depends on the size, so its file bytes and sample places too.
+std::uint64_t ppm_file_bytes(const image_geometry& g);
+sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
+failure start_ppm_input(image_input& in, const image_geometry& g);
+failure start_ppm_output(const image_output& out, const image_geometry& g);
+failure read_ppm(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
+failure write_ppm(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
+failure read_ppm_size(const std::string& name, std::int64_t& width, std::int64_t& height);
 
 }  // namespace rgbconv

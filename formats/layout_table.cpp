@@ -13,6 +13,7 @@ constexpr const char* plane_files[] = {".r", ".g", ".b"};
 constexpr const char* cpi_files[] = {".cpi"};
 constexpr const char* cli_files[] = {".cli"};
 constexpr const char* bmp_files[] = {".bmp"};
+constexpr const char* ppm_files[] = {".ppm"};
 
 std::uint64_t image_bytes(const image_geometry& g) { return g.image_bytes; }
 std::uint64_t plane_bytes(const image_geometry& g) { return g.plane_bytes; }
@@ -41,16 +42,18 @@ sample_place in_bmp(const image_geometry& g, std::uint64_t r, std::uint64_t c, s
 
 constexpr layout_record records[] = {
     {layout::rgb, "rgb", "planar", "planar: the red, then the green, then the blue plane", rgb_files, true, true,
-     image_bytes, in_rgb, nullptr, nullptr, read_planar, write_planar},
+     image_bytes, in_rgb, nullptr, nullptr, nullptr, read_planar, write_planar},
     {layout::planes, "planes", "plane files",
      "one plane in each file; any of the three names stands\nfor all of them", plane_files, true, true, plane_bytes,
-     in_planes, nullptr, nullptr, read_planar, write_planar},
+     in_planes, nullptr, nullptr, nullptr, read_planar, write_planar},
     {layout::cpi, "cpi", "pixel interleaved", "pixel interleaved: red, green, blue of each pixel", cpi_files, true,
-     false, image_bytes, in_cpi, nullptr, nullptr, read_cpi, write_cpi},
+     false, image_bytes, in_cpi, nullptr, nullptr, nullptr, read_cpi, write_cpi},
     {layout::cli, "cli", "line interleaved", "line interleaved: a red, a green, a blue line per row", cli_files, true,
-     false, image_bytes, in_cli, nullptr, nullptr, read_cli, write_cli},
-    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, false, false, bmp_file_bytes, in_bmp, start_bmp_input,
-     start_bmp_output, read_bmp, write_bmp},
+     false, image_bytes, in_cli, nullptr, nullptr, nullptr, read_cli, write_cli},
+    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, false, false, bmp_file_bytes, in_bmp, read_bmp_size,
+     start_bmp_input, start_bmp_output, read_bmp, write_bmp},
+    {layout::ppm, "ppm", "PPM", "binary netpbm pixmap (P6), 8-bit samples", ppm_files, false, false, ppm_file_bytes,
+     ppm_place, read_ppm_size, start_ppm_input, start_ppm_output, read_ppm, write_ppm},
 };
 
 constexpr bool in_enum_order()

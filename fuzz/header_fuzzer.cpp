@@ -1,7 +1,7 @@
-// The BMP header parser on arbitrary bytes, taken as the whole file. Checks that what
-// it accepts is a picture a conversion can read: a row count that is not negative,
-// pixels that start after the headers and inside the file; and that the header made
-// for a picture's size parses back to that size.
+// The BMP and PPM header parsers on arbitrary bytes, taken as the whole file. Checks
+// that what they accept is a picture a conversion can read: a size that is not
+// negative, pixels that start after the header and inside the file, an 8-bit sample
+// range; and that the header made for a picture's size parses back to that size.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +9,40 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "formats/bmp_header.hpp"
+#include "formats/ppm_header.hpp"
+
+static void check_ppm(std::span<const unsigned char> file)
+{
+    using namespace rgbconv;
+    const parsed_ppm_header parsed = parse_ppm_header(file.first(std::min(file.size(), ppm_header_most_bytes)), file.size());
+    if (!parsed.ok) {
+        if (parsed.reason.empty())
+            std::abort();
+        return;
+    }
+    const ppm_picture& picture = parsed.picture;
+    if (picture.width < 0 || picture.height < 0 || picture.pixel_offset > file.size() || picture.maxval < 1 ||
+        picture.maxval > 255)
+        std::abort();
+    const std::optional<image_geometry> g = make_geometry(picture.width, picture.height);
+    if (!g)
+        return;
+    const std::string again = encode_ppm_header(*g);
+    const parsed_ppm_header back = parse_ppm_header(std::span(reinterpret_cast<const unsigned char*>(again.data()), again.size()),
+                                                    again.size() + g->image_bytes);
+    if (!back.ok || back.picture.width != picture.width || back.picture.height != picture.height ||
+        back.picture.pixel_offset != again.size())
+        std::abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace rgbconv;
     const std::span<const unsigned char> file(data, size);
+    check_ppm(file);
     const parsed_bmp_header parsed = parse_bmp_header(file.first(std::min<std::size_t>(size, bmp_header_bytes)), size);
     if (!parsed.ok) {
         if (parsed.reason.empty())

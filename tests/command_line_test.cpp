@@ -111,33 +111,50 @@ std::string pair_title(const ::testing::TestParamInfo<pair_case>& info)
 
 INSTANTIATE_TEST_SUITE_P(layouts, pairs, ::testing::ValuesIn(pair_cases()), pair_title);
 
-// ---- the size of a BMP input
+// ---- the size of a BMP or PPM input
 
-using bmp_size = in_scratch_directory;
+using header_size = in_scratch_directory;
 
 const bytes picture_7x5 = test_picture(7, 5);
 
-TEST_F(bmp_size, comes_from_the_header_or_must_agree_with_it)
+TEST_F(header_size, comes_from_the_header_or_must_agree_with_it)
 {
-    write_layout(layout::bmp, "in", layout_files(layout::bmp, picture_7x5, 7, 5));
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"in.bmp", "a.rgb"},
-                                                 {"-s", "7x5", "in.bmp", "b.rgb"},
-                                                 {"in.bmp", "--size=7x5", "c.rgb"},
-                                                 {"-s7x5", "in.bmp", "d.rgb"}}) {
-        const run_result result = run(args);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out + result.err, "");
-        EXPECT_EQ(read_bytes(args.back()), picture_7x5);
-    }
+    for (const layout kind : {layout::bmp, layout::ppm}) {
+        const std::string in = file_names(kind, "in").front();
+        SCOPED_TRACE(in);
+        write_layout(kind, "in", layout_files(kind, picture_7x5, 7, 5));
+        for (const std::vector<std::string>& args : {std::vector<std::string>{in, "a.rgb"},
+                                                     {"-s", "7x5", in, "b.rgb"},
+                                                     {in, "--size=7x5", "c.rgb"},
+                                                     {"-s7x5", in, "d.rgb"}}) {
+            const run_result result = run(args);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out + result.err, "");
+            EXPECT_EQ(read_bytes(args.back()), picture_7x5);
+        }
 
-    const run_result disagreeing = run({"-s", "5x7", "in.bmp", "e.rgb"});
-    EXPECT_EQ(disagreeing.status, 1);
-    EXPECT_EQ(disagreeing.out, "");
-    EXPECT_EQ(disagreeing.err, "rgbconv: in.bmp: the header says 7 x 5, the size given is 5 x 7\n");
-    EXPECT_FALSE(fs::exists("e.rgb"));
+        const run_result disagreeing = run({"-s", "5x7", in, "e.rgb"});
+        EXPECT_EQ(disagreeing.status, 1);
+        EXPECT_EQ(disagreeing.out, "");
+        EXPECT_EQ(disagreeing.err, "rgbconv: " + in + ": the header says 7 x 5, the size given is 5 x 7\n");
+        EXPECT_FALSE(fs::exists("e.rgb"));
+    }
 }
 
-TEST_F(bmp_size, of_a_top_down_file_is_its_height)
+TEST_F(header_size, of_a_ppm_file_with_comments_and_a_smaller_range_widens_its_samples)
+{
+    // Samples of 0 to 15, each v widened to round(v * 255 / 15) = 17 * v.
+    bytes file;
+    const std::string header = "P6\n# a comment\n2 1 # another\n15\n";
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), {0, 1, 2, 13, 14, 15});
+    write_bytes("small.ppm", file);
+    const run_result result = run({"small.ppm", "out.cpi"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_bytes("out.cpi"), (bytes{0, 17, 34, 221, 238, 255}));
+}
+
+TEST_F(header_size, of_a_top_down_file_is_its_height)
 {
     // The rows in the file's order reversed, and the height negated: the same picture.
     bytes file = layout_files(layout::bmp, picture_7x5, 7, 5)[0];
@@ -165,7 +182,7 @@ struct refusal {
 
 std::vector<refusal> refusals()
 {
-    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli or .bmp\n";
+    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, .bmp or .ppm\n";
     const std::string not_a_size = "' is not a size: give it as WIDTHxHEIGHT, such as 640x480\n";
     return {
         // Usage errors: nothing is tried.
@@ -306,6 +323,7 @@ std::vector<guess_case> guess_cases()
         {"layout_unnamed", {"--guess", "line.raw"}, 0, "64x48 cli  likeliest, clearly\n", ""},
         {"layout_misnamed", {"--guess", "planar.cpi"}, 0, "64x48 cpi", "rgbconv: planar.cpi looks planar: rename it planar.rgb\n"},
         {"bmp", {"--guess", "photo.bmp"}, 0, "64x48 bmp  from its header\n", ""},
+        {"ppm", {"--guess", "photo.ppm"}, 0, "64x48 ppm  from its header\n", ""},
         {"empty", {"--guess", "empty.rgb"}, 1, "", "rgbconv: empty.rgb: the file is empty: no size fits\n"},
         {"not_whole_pixels", {"--guess", "seven.raw"}, 1, "",
          "rgbconv: seven.raw: 7 bytes, not a multiple of 3: no size fits\n"},
@@ -349,7 +367,7 @@ class guessing : public in_scratch_directory, public ::testing::WithParamInterfa
 TEST_P(guessing, prints_the_likeliest_sizes_or_the_reason)
 {
     const guess_case& c = GetParam();
-    for (const layout kind : {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp})
+    for (const layout kind : all_layouts)
         write_photo(kind);
     write_photo(layout::cli, "line.raw");
     write_photo(layout::rgb, "planar.cpi");

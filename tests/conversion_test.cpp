@@ -299,8 +299,8 @@ TEST_P(each_input, short_files_read_as_zero_and_long_files_as_far_as_needed)
     const bytes planar = test_picture(5, 3);
     const std::vector<bytes> full = layout_files(kind, planar, 5, 3);
     // Each file cut at several lengths: nothing, three bytes, all but the last byte; a
-    // BMP file keeps its header.
-    const std::size_t header = kind == layout::bmp ? 54 : 0;
+    // BMP or PPM file keeps its header.
+    const std::size_t header = kind == layout::bmp ? 54 : kind == layout::ppm ? std::string("P6\n5 3\n255\n").size() : 0;
     for (const std::size_t keep : {header, header + 3, full.front().size() - 1}) {
         SCOPED_TRACE("keeping " + std::to_string(keep) + " bytes");
         std::vector<bytes> cut = full;

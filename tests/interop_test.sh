@@ -99,6 +99,35 @@ check "exit status 1" test "$status" -eq 1
 check "and no output" test ! -e alpha.rgb
 cd - > /dev/null
 
+# PPM files: written by ImageMagick and netpbm and read by rgbconv, written by rgbconv and
+# read by them, pixel for pixel; a smaller sample range widened as they widen it.
+echo "PPM files"
+if command -v pnmtopng > /dev/null; then
+    dir="$work/ppm"
+    mkdir "$dir" && cd "$dir"
+    convert -size 61x37 -depth 8 gradient:'#ff2000-#0040ff' -fill '#20ff80' -draw 'point 0,0' -alpha off photo.png
+    convert photo.png -depth 8 -interlace plane rgb:expected.rgb
+    convert photo.png -depth 8 ppm:magick.ppm
+    pngtopnm photo.png > netpbm.ppm
+    for f in magick netpbm; do
+        check "rgbconv reads $f.ppm" "$binary_dir/rgbconv" "$f.ppm" "$f.rgb"
+        check "$f.ppm gives the picture's planes" cmp "$f.rgb" expected.rgb
+    done
+    "$binary_dir/rgbconv" -s 61x37 expected.rgb written.ppm
+    check "pnmtopng reads rgbconv's PPM pixel for pixel" bash -c "pnmtopng written.ppm > netpbm.png && [ \"\$(compare -metric AE netpbm.png photo.png null: 2>&1)\" = 0 ]"
+    check "ImageMagick reads rgbconv's PPM pixel for pixel" same_pixels written.ppm photo.png
+    check "rgbconv's PPM is netpbm's own P6 of the picture" cmp written.ppm netpbm.ppm
+    pnmdepth 15 netpbm.ppm > fifteen.ppm
+    convert fifteen.ppm -depth 8 -interlace plane rgb:fifteen-expected.rgb
+    check "a largest value of 15 reads as ImageMagick widens it" \
+        bash -c "'$binary_dir/rgbconv' fifteen.ppm fifteen.rgb && cmp fifteen.rgb fifteen-expected.rgb"
+    cd - > /dev/null
+elif [ -n "${CI:-}" ]; then
+    echo "netpbm is not installed"; exit 1
+else
+    echo "  (netpbm is not installed: skipped)"
+fi
+
 # The folder recipe, in a folder of BMP files whose names have spaces.
 echo "folder recipe"
 dir="$work/folder"

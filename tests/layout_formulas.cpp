@@ -14,11 +14,17 @@ std::size_t file_count(layout kind)
     return kind == layout::planes ? 3 : 1;
 }
 
+std::string ppm_header_of(std::uint64_t width, std::uint64_t height)
+{
+    return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+}
+
 std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
 {
     switch (kind) {
     case layout::planes: return width * height;
     case layout::bmp: return 54 + stride_of(width) * height;
+    case layout::ppm: return ppm_header_of(width, height).size() + 3 * width * height;
     default: return 3 * width * height;
     }
 }
@@ -40,6 +46,7 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     case layout::cpi: return {0, (r * width + c) * 3 + k};
     case layout::cli: return {0, (3 * r + k) * width + c};
     case layout::bmp: return {0, 54 + bmp_pixel_place(height, stride_of(width), true, r, c, k)};
+    case layout::ppm: return {0, ppm_header_of(width, height).size() + (r * width + c) * 3 + k};
     }
     return {};
 }
@@ -76,6 +83,10 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
         const bytes header = written_bmp_header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         std::copy(header.begin(), header.end(), files[0].begin());
     }
+    if (kind == layout::ppm) {
+        const std::string header = ppm_header_of(w, h);
+        std::copy(header.begin(), header.end(), files[0].begin());
+    }
     for (std::uint64_t k = 0; k < 3; ++k)
         for (std::uint64_t r = 0; r < h; ++r)
             for (std::uint64_t c = 0; c < w; ++c) {
@@ -108,6 +119,7 @@ const char* layout_title(layout kind)
     case layout::cpi: return "cpi";
     case layout::cli: return "cli";
     case layout::bmp: return "bmp";
+    case layout::ppm: return "ppm";
     }
     return "?";
 }

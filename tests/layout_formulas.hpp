@@ -37,7 +37,7 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
 // The planar picture read from the layout's files: samples they do not hold are zero.
 bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int height);
 
-inline const layout all_layouts[] = {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp};
+inline const layout all_layouts[] = {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp, layout::ppm};
 const char* layout_title(layout kind);
 
 // Writes the files of a layout under a base name, and reads them back.

@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 
-#include "formats/bmp_files.hpp"
 #include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "guess_command.hpp"
@@ -23,7 +22,7 @@ constexpr const char* help_before_layouts =
     "Usage: rgbconv\n"
     "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
     "  or:  rgbconv --guess FILE\n"
-    "Convert an image of 8-bit red, green and blue samples between five layouts.\n"
+    "Convert an image of 8-bit red, green and blue samples between six layouts.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
     "base name (without extension) and the image size.\n"
@@ -33,8 +32,8 @@ constexpr const char* help_before_layouts =
 
 constexpr const char* help_after_layouts =
     "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
-    "the bytes of that size. A BMP file's size comes from its header, and must agree\n"
-    "with -s when both are given.\n"
+    "the bytes of that size. A BMP or PPM file's size comes from its header, and\n"
+    "must agree with -s when both are given.\n"
     "\n"
     "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
     "                           the size that the input's bytes show, if they show\n"
@@ -84,7 +83,7 @@ std::string help_text()
     return help_before_layouts + layout_help_lines() + help_after_layouts;
 }
 
-// ".rgb, .r .g .b, .cpi, .cli or .bmp"
+// ".rgb, .r .g .b, .cpi, .cli, .bmp or .ppm"
 std::string known_extensions()
 {
     const std::span<const layout_record> records = layout_records();
@@ -173,14 +172,15 @@ int usage_error(const reporter& io, const std::string& reason)
     return exit_usage;
 }
 
-// The size of the input: as given, guessed for -s auto, or from a BMP file's header.
+// The size of the input: as given, guessed for -s auto, or from its header.
 // Nothing when it is refused, and the status to exit with.
 std::optional<image_geometry> input_size(const reporter& io, const request& parsed, const named_image& from,
                                          const conversion_limits& limits, int& status)
 {
     status = exit_failure;
     const std::string& name = parsed.operands[0];
-    if (record_of(from.kind).raw) {
+    const layout_record& record = record_of(from.kind);
+    if (record.raw) {
         if (parsed.size == "auto")
             return guessed_size(io, from, limits);
         status = exit_usage;
@@ -188,7 +188,7 @@ std::optional<image_geometry> input_size(const reporter& io, const request& pars
         return std::nullopt;
     }
     std::int64_t width = 0, height = 0;
-    if (const failure f = read_bmp_size(name, width, height)) {
+    if (const failure f = record.header_size(name, width, height)) {
         io.explain(f);
         return std::nullopt;
     }

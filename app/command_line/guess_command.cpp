@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "command_line.hpp"
-#include "formats/bmp_files.hpp"
 #include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
 
@@ -66,12 +65,13 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
 int run_guess(const reporter& io, const std::string& name)
 {
     const std::optional<named_image> named = image_named_by(name);
-    if (named && named->kind == layout::bmp) {
+    if (named && !record_of(named->kind).raw) {
+        const layout_record& record = record_of(named->kind);
         std::int64_t width = 0, height = 0;
-        if (const failure f = read_bmp_size(name, width, height))
+        if (const failure f = record.header_size(name, width, height))
             return failed(io, failure_text(f));
         // The header's size as it says it, even a negative one that a conversion refuses.
-        return printed(io, std::to_string(width) + "x" + std::to_string(height) + " bmp  from its header\n");
+        return printed(io, std::to_string(width) + "x" + std::to_string(height) + " " + record.name + "  from its header\n");
     }
     const bool plane_files = named && named->kind == layout::planes;
     const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)

@@ -1,0 +1,111 @@
+// PPM files: the header parsed and made in memory (ppm_header.hpp); the pixels, which
+// lie as in a .cpi file after the header, read and written a band at a time.
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "layout_files.hpp"
+#include "ppm_header.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+failure read_ppm_header(const input_file& file, ppm_picture& picture)
+{
+    std::vector<unsigned char> first_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, ppm_header_most_bytes)));
+    if (const int error = read_extent(file, 0, first_bytes.data(), first_bytes.size()))
+        return reading_failure(file, error);
+    parsed_ppm_header parsed = parse_ppm_header(first_bytes, file.size);
+    if (!parsed.ok)
+        return {stage::reading, file.name, std::move(parsed.reason)};
+    picture = parsed.picture;
+    return {};
+}
+
+// Samples of a largest value below 255 widen to the full range, as round(v * 255 / maxval);
+// a sample past the largest value reads as 255.
+void widen(const planar_band& planar, std::size_t pixels, unsigned maxval)
+{
+    std::array<unsigned char, 256> to{};
+    for (unsigned v = 0; v < 256; ++v)
+        to[v] = static_cast<unsigned char>(v >= maxval ? 255 : (v * 255 + maxval / 2) / maxval);
+    for (unsigned char* plane : planar.plane)
+        std::transform(plane, plane + pixels, plane, [&](unsigned char v) { return to[v]; });
+}
+
+}  // namespace
+
+failure read_ppm_size(const std::string& name, std::int64_t& width, std::int64_t& height)
+{
+    input_file file;
+    if (const int error = open_input(file, name))
+        return reading_failure(file, error);
+    ppm_picture picture;
+    if (failure f = read_ppm_header(file, picture))
+        return f;
+    width = picture.width;
+    height = picture.height;
+    return {};
+}
+
+std::uint64_t ppm_file_bytes(const image_geometry& g)
+{
+    return encode_ppm_header(g).size() + g.image_bytes;
+}
+
+sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
+{
+    return {0, encode_ppm_header(g).size() + cpi_index(g, r, c, k)};
+}
+
+failure start_ppm_input(image_input& in, const image_geometry& g)
+{
+    const input_file& file = in.files.front();
+    ppm_picture picture;
+    if (failure f = read_ppm_header(file, picture))
+        return f;
+    if (static_cast<std::uint64_t>(picture.width) != g.width || static_cast<std::uint64_t>(picture.height) != g.height)
+        return {stage::reading, file.name,
+                "the header says " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                    ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
+    in.pixels_at = picture.pixel_offset;
+    in.maxval = picture.maxval;
+    in.needed = picture.pixel_offset + g.image_bytes;  // what follows the pixels is ignored
+    return {};
+}
+
+failure start_ppm_output(const image_output& out, const image_geometry& g)
+{
+    const std::string header = encode_ppm_header(g);
+    if (const int error = write_extent(out.files.front(), 0, reinterpret_cast<const unsigned char*>(header.data()), header.size()))
+        return writing_failure(out.files.front(), error);
+    return {};
+}
+
+failure read_ppm(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+{
+    const std::size_t size = 3 * b.pixels();
+    const std::uint64_t offset = in.pixels_at + cpi_index(g, b.row, b.column, 0);
+    unsigned char* const bytes = placed(memory.file_area, offset);
+    if (const int error = read_extent(in.files.front(), offset, bytes, size))
+        return reading_failure(in.files.front(), error);
+    unpack_cpi(bytes, memory.planar, b.pixels());
+    if (in.maxval != 255)
+        widen(memory.planar, b.pixels(), in.maxval);
+    return {};
+}
+
+failure write_ppm(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+{
+    const std::size_t size = 3 * b.pixels();
+    const std::uint64_t offset = ppm_place(g, b.row, b.column, 0).offset;
+    unsigned char* const bytes = placed(memory.file_area, offset);
+    pack_cpi(memory.planar, bytes, b.pixels());
+    if (const int error = write_extent(out.files.front(), offset, bytes, size))
+        return writing_failure(out.files.front(), error);
+    return {};
+}
+
+}  // namespace rgbconv
