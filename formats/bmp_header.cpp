@@ -48,11 +48,23 @@ std::uint32_t get_u32(const bmp_header& header, std::size_t offset)
     return value;
 }
 
-std::string compression_name(std::uint32_t method)
+// The compression methods by their numbers; the 64-byte OS/2 header numbers 3 and 4
+// otherwise.
+std::string compression_name(std::uint32_t method, std::uint32_t info_size)
 {
+    constexpr std::uint32_t os2_v2_info_bytes = 64;
+    if (info_size == os2_v2_info_bytes && (method == 3 || method == 4))
+        return method == 3 ? "Huffman 1D" : "RLE24";
     static const char* const names[] = {"BI_RGB", "BI_RLE8", "BI_RLE4", "BI_BITFIELDS", "BI_JPEG", "BI_PNG",
                                         "BI_ALPHABITFIELDS"};
     return method < std::size(names) ? names[method] : "method " + std::to_string(method);
+}
+
+// A picture stored whole as a JPEG or PNG file inside, whose bit count is 0.
+bool embeds_a_file(std::uint32_t method, std::uint32_t info_size)
+{
+    const std::string name = compression_name(method, info_size);
+    return name == "BI_JPEG" || name == "BI_PNG";
 }
 
 parsed_bmp_header refused(std::string reason)
@@ -101,12 +113,16 @@ parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, s
                        " bytes; only those of 40 bytes and more are read");
     if (file_size < header.size())
         return refused(too_short);
+    const std::string compressed =
+        "compressed (" + compression_name(compression, info_size) + "); only uncompressed BMP files are read";
     if (planes != 1)
         return refused(std::to_string(planes) + " colour planes; a BMP file has 1");
+    if (embeds_a_file(compression, info_size))
+        return refused(compressed);
     if (bits != 24)
         return refused(std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per pixel; only 24-bit BMP files are read");
     if (compression != 0)
-        return refused("compressed (" + compression_name(compression) + "); only uncompressed BMP files are read");
+        return refused(compressed);
     if (pixel_offset < bmp_file_header_bytes + std::uint64_t{info_size})
         return refused("the pixel data at byte " + std::to_string(pixel_offset) + " would overlap the headers");
     if (pixel_offset > file_size)

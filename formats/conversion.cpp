@@ -126,9 +126,9 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
     return {};
 }
 
-failure open_inputs(image_input& in, const std::string& base_name, const image_geometry& g)
+failure open_inputs(image_input& in, const named_image& image, const image_geometry& g)
 {
-    for (const std::string& name : file_names(in.kind, base_name)) {
+    for (const std::string& name : file_names(image)) {
         input_file& file = in.files.emplace_back();
         if (const int error = open_input(file, name))
             return reading_failure(file, error);
@@ -140,9 +140,9 @@ failure open_inputs(image_input& in, const std::string& base_name, const image_g
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
 // left of its outputs, as it knows them.
-std::string outputs_left(const std::vector<output_file>& files, const std::string& base_name, layout kind)
+std::string outputs_left(const std::vector<output_file>& files, const named_image& image)
 {
-    const std::vector<std::string> names = file_names(kind, base_name);
+    const std::vector<std::string> names = file_names(image);
     std::vector<output_fate> fates;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const output_fate fate = i < files.size() ? files[i].fate() : output_fate::unknown;
@@ -192,10 +192,9 @@ failure refuse_shared_files(const image_input& in, const image_output& out)
     return {};
 }
 
-failure create_outputs(const image_input& in, image_output& out, const std::string& base_name,
-                       const image_geometry& g)
+failure create_outputs(const image_input& in, image_output& out, const named_image& image, const image_geometry& g)
 {
-    for (const std::string& name : file_names(out.kind, base_name)) {
+    for (const std::string& name : file_names(image)) {
         output_file& file = out.files.emplace_back(name);
         if (const int error = file.create())
             return writing_failure(file, error);
@@ -230,13 +229,13 @@ failure convert_image(const named_image& from, const named_image& to, const imag
         return {stage::allocation, {}, std::strerror(ENOMEM)};
 
     image_input in{from.kind, {}, 0, {}};
-    if (failure f = open_inputs(in, from.base_name, geometry))
+    if (failure f = open_inputs(in, from, geometry))
         return f;
     if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))
         return f;
 
     image_output out{to.kind, {}};
-    failure failed = create_outputs(in, out, to.base_name, geometry);
+    failure failed = create_outputs(in, out, to, geometry);
     if (!failed)
         failed = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
                      ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
@@ -246,7 +245,7 @@ failure convert_image(const named_image& from, const named_image& to, const imag
         failed = commit_outputs(out);
     }
     if (failed.where == stage::writing) {
-        const std::string left = outputs_left(out.files, to.base_name, to.kind);
+        const std::string left = outputs_left(out.files, to);
         if (!left.empty())
             failed.reason += "; " + left;
     }

@@ -1,6 +1,8 @@
 // The record of each layout (layouts.hpp).
 
+#include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "layout_files.hpp"
 
@@ -41,19 +43,19 @@ sample_place in_bmp(const image_geometry& g, std::uint64_t r, std::uint64_t c, s
 }
 
 constexpr layout_record records[] = {
-    {layout::rgb, "rgb", "planar", "planar: the red, then the green, then the blue plane", rgb_files, true, true,
+    {layout::rgb, "rgb", "planar", "planar: the red, then the green, then the blue plane", rgb_files, nullptr, true, true,
      image_bytes, in_rgb, nullptr, nullptr, nullptr, read_planar, write_planar},
     {layout::planes, "planes", "plane files",
-     "one plane in each file; any of the three names stands\nfor all of them", plane_files, true, true, plane_bytes,
+     "one plane in each file; any of the three names stands\nfor all of them", plane_files, nullptr, true, true, plane_bytes,
      in_planes, nullptr, nullptr, nullptr, read_planar, write_planar},
-    {layout::cpi, "cpi", "pixel interleaved", "pixel interleaved: red, green, blue of each pixel", cpi_files, true,
-     false, image_bytes, in_cpi, nullptr, nullptr, nullptr, read_cpi, write_cpi},
-    {layout::cli, "cli", "line interleaved", "line interleaved: a red, a green, a blue line per row", cli_files, true,
-     false, image_bytes, in_cli, nullptr, nullptr, nullptr, read_cli, write_cli},
-    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, false, false, bmp_file_bytes, in_bmp, read_bmp_size,
+    {layout::cpi, "cpi", "pixel interleaved", "pixel interleaved: red, green, blue of each pixel", cpi_files, nullptr,
+     true, false, image_bytes, in_cpi, nullptr, nullptr, nullptr, read_cpi, write_cpi},
+    {layout::cli, "cli", "line interleaved", "line interleaved: a red, a green, a blue line per row", cli_files, nullptr,
+     true, false, image_bytes, in_cli, nullptr, nullptr, nullptr, read_cli, write_cli},
+    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, "BM", false, false, bmp_file_bytes, in_bmp, read_bmp_size,
      start_bmp_input, start_bmp_output, read_bmp, write_bmp},
-    {layout::ppm, "ppm", "PPM", "binary netpbm pixmap (P6), 8-bit samples", ppm_files, false, false, ppm_file_bytes,
-     ppm_place, read_ppm_size, start_ppm_input, start_ppm_output, read_ppm, write_ppm},
+    {layout::ppm, "ppm", "PPM", "binary netpbm pixmap (P6), 8-bit samples", ppm_files, "P6", false, false,
+     ppm_file_bytes, ppm_place, read_ppm_size, start_ppm_input, start_ppm_output, read_ppm, write_ppm},
 };
 
 constexpr bool in_enum_order()
@@ -85,6 +87,30 @@ std::vector<std::string> file_names(layout kind, const std::string& base_name)
     return names;
 }
 
+std::vector<std::string> file_names(const named_image& image)
+{
+    return image.files.empty() ? file_names(image.kind, image.base_name) : image.files;
+}
+
+namespace {
+
+char lower(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+char upper(char ch)
+{
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+bool same_letters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 std::optional<named_image> image_named_by(const std::string& file_name)
 {
     const std::size_t dot = file_name.rfind('.');
@@ -93,8 +119,37 @@ std::optional<named_image> image_named_by(const std::string& file_name)
     const std::string_view extension = std::string_view(file_name).substr(dot);
     for (const layout_record& record : records)
         for (const char* ext : record.extensions)
-            if (extension == ext)
-                return named_image{record.kind, file_name.substr(0, dot)};
+            if (same_letters(extension, ext)) {
+                named_image image{record.kind, file_name.substr(0, dot)};
+                if (extension == ext)
+                    return image;  // the layout's own names
+                // The files of the set in the case the name gives: photo.G, photo.R, photo.B.
+                const bool capitals = extension != std::string_view(ext) && extension.size() == 2 &&
+                                      extension[1] == upper(ext[1]);
+                for (const char* each : record.extensions) {
+                    std::string name = image.base_name + each;
+                    if (record.extensions.size() == 1)
+                        name = file_name;
+                    else if (capitals)
+                        name.back() = upper(name.back());
+                    image.files.push_back(std::move(name));
+                }
+                return image;
+            }
+    return std::nullopt;
+}
+
+std::optional<named_image> image_named_by_content(const std::string& file_name)
+{
+    input_file file;
+    if (open_input(file, file_name) != 0)
+        return std::nullopt;
+    unsigned char first[2] = {};
+    if (file.size < sizeof first || read_extent(file, 0, first, sizeof first) != 0)
+        return std::nullopt;
+    for (const layout_record& record : records)
+        if (record.signature != nullptr && first[0] == record.signature[0] && first[1] == record.signature[1])
+            return named_image{record.kind, file_name, {file_name}};
     return std::nullopt;
 }
 

@@ -35,6 +35,7 @@ struct layout_record {
     const char* words;  // as a sentence names it: "planar", "plane files", ...
     const char* help;   // what --help says of it; a line break goes on in its column
     std::span<const char* const> extensions;  // one for each of its files, in channel order
+    const char* signature;  // the first bytes of its files, where they have a header; else null
     bool raw;           // headerless: its size is given or guessed, and its length exact
     bool whole_planes;  // each plane is one run of a file: a band reads it straight
     std::uint64_t (*file_bytes)(const image_geometry& g);  // of each of its files
@@ -57,14 +58,23 @@ const layout_record& record_of(layout kind);
 // The files of a layout under a base name: NAME.rgb, or NAME.r NAME.g NAME.b, ...
 std::vector<std::string> file_names(layout kind, const std::string& base_name);
 
-// An image as a conversion names it: its layout and the base name of its files.
+// An image as a conversion names it: its layout and the base name of its files, and
+// the names of its files where they are not the base name and the layout's extensions.
 struct named_image {
     layout kind;
     std::string base_name;
+    std::vector<std::string> files = {};
 };
+std::vector<std::string> file_names(const named_image& image);
 
-// The image a file's name gives by its extension: "photo.cpi" the pixel interleave of
-// "photo", "photo.g" the plane files of "photo"; nothing for another extension.
+// The image a file's name gives by its extension, in any case: "photo.cpi" the pixel
+// interleave of "photo", "photo.g" the plane files photo.r, photo.g and photo.b, and
+// "PHOTO.G" PHOTO.R, PHOTO.G and PHOTO.B; nothing for another extension.
 std::optional<named_image> image_named_by(const std::string& file_name);
+
+// The image a file holds by its first bytes, for a name whose extension names no
+// layout: a file that begins as the files of a layout with a header do ("BM", "P6");
+// nothing for another file, or one that cannot be read.
+std::optional<named_image> image_named_by_content(const std::string& file_name);
 
 }  // namespace rgbconv

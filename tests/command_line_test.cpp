@@ -192,7 +192,7 @@ std::vector<refusal> refusals()
          "rgbconv: one input and one output file are converted; 'more.cli' is one too many\n" + try_help},
         {"unknown_input_extension", {"-s", "2x2", "in.png", "out.cpi"}, 2, "rgbconv: in.png" + layouts + try_help},
         {"unknown_output_extension", {"-s", "2x2", "in.rgb", "out.jpeg"}, 2, "rgbconv: out.jpeg" + layouts + try_help},
-        {"extension_in_capitals", {"in.BMP", "out.rgb"}, 2, "rgbconv: in.BMP" + layouts + try_help},
+        {"output_extension_unknown_in_capitals", {"-s", "2x2", "in.rgb", "out.PNG"}, 2, "rgbconv: out.PNG" + layouts + try_help},
         {"no_extension", {"-s", "2x2", "in", "out.cpi"}, 2, "rgbconv: in" + layouts + try_help},
         {"point_only_in_a_folder_name", {"-s", "2x2", "in.rgb", "out.v2/pic"}, 2,
          "rgbconv: out.v2/pic" + layouts + try_help},
@@ -279,6 +279,46 @@ INSTANTIATE_TEST_SUITE_P(command_lines, refused, ::testing::ValuesIn(refusals())
 // ---- what else a user meets
 
 using command_line = in_scratch_directory;
+
+TEST_F(command_line, names_layouts_in_any_case_and_a_bmp_or_ppm_by_its_first_bytes)
+{
+    write_bytes("IN.BMP", layout_files(layout::bmp, picture_7x5, 7, 5)[0]);
+    write_bytes("noext", layout_files(layout::bmp, picture_7x5, 7, 5)[0]);
+    write_bytes("photo.pnm", layout_files(layout::ppm, picture_7x5, 7, 5)[0]);
+    write_bytes("pic.Cpi", layout_files(layout::cpi, picture_7x5, 7, 5)[0]);
+    const std::vector<bytes> planes = layout_files(layout::planes, picture_7x5, 7, 5);
+    write_bytes("P.R", planes[0]);
+    write_bytes("P.G", planes[1]);
+    write_bytes("P.B", planes[2]);
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {{"IN.BMP", "a.rgb"}, "a.rgb"},
+        {{"noext", "b.rgb"}, "b.rgb"},
+        {{"photo.pnm", "c.rgb"}, "c.rgb"},
+        {{"-s", "7x5", "pic.Cpi", "d.rgb"}, "d.rgb"},
+        {{"-s", "7x5", "P.G", "e.rgb"}, "e.rgb"},
+        {{"-s", "7x5", "e.rgb", "F.RGB"}, "F.RGB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        const run_result result = run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_EQ(read_bytes(c.output), picture_7x5);
+    }
+    // A plane set written in capitals is written in capitals.
+    const run_result planes_out = run({"-s", "7x5", "e.rgb", "Q.B"});
+    EXPECT_EQ(planes_out.status, 0) << planes_out.err;
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(read_bytes(std::string("Q.") + "RGB"[k]), planes[k]);
+    EXPECT_EQ(run({"--guess", "noext"}).out, "7x5 bmp  from its header\n");
+    // An input that begins otherwise, and an output, need an extension.
+    write_bytes("other", counting(105));
+    EXPECT_EQ(run({"-s", "7x5", "other", "g.rgb"}).status, 2);
+    EXPECT_EQ(run({"IN.BMP", "noext2"}).status, 2);
+}
 
 TEST_F(command_line, refuses_a_raw_input_of_the_wrong_length)
 {

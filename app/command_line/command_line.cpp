@@ -233,8 +233,9 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (files.size() > 2)
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
     std::optional<named_image> ends[2];
+    // An input named by no extension may still begin as a BMP or PPM file does.
     for (std::size_t i = 0; i < 2; ++i)
-        if (!(ends[i] = image_named_by(files[i])))
+        if (!(ends[i] = image_named_by(files[i])) && !(i == 0 && (ends[i] = image_named_by_content(files[i]))))
             return usage_error(io, shown_name(files[i]) + ": the extension names no layout; use " + known_extensions());
     const named_image& from = *ends[0];
     const named_image& to = *ends[1];

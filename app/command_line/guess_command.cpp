@@ -64,7 +64,9 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
 
 int run_guess(const reporter& io, const std::string& name)
 {
-    const std::optional<named_image> named = image_named_by(name);
+    std::optional<named_image> named = image_named_by(name);
+    if (!named)
+        named = image_named_by_content(name);
     if (named && !record_of(named->kind).raw) {
         const layout_record& record = record_of(named->kind);
         std::int64_t width = 0, height = 0;
@@ -74,8 +76,7 @@ int run_guess(const reporter& io, const std::string& name)
         return printed(io, std::to_string(width) + "x" + std::to_string(height) + " " + record.name + "  from its header\n");
     }
     const bool plane_files = named && named->kind == layout::planes;
-    const std::vector<std::string> names = plane_files ? file_names(layout::planes, named->base_name)
-                                                       : std::vector<std::string>{name};
+    const std::vector<std::string> names = plane_files ? file_names(*named) : std::vector<std::string>{name};
     const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
     if (found.failed)
         return failed(io, failure_text(found.failed));
@@ -93,7 +94,7 @@ int run_guess(const reporter& io, const std::string& name)
 
 std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)
 {
-    const std::vector<std::string> names = file_names(from.kind, from.base_name);
+    const std::vector<std::string> names = file_names(from);
     const layout kinds[] = {from.kind};
     const input_guess found = guess_input(names, kinds);
     const std::string name = shown_name(names.front());
@@ -120,7 +121,7 @@ std::optional<image_geometry> guessed_size(const reporter& io, const named_image
 std::string size_hint(const named_image& from)
 {
     const layout kinds[] = {from.kind};
-    const input_guess found = guess_input(file_names(from.kind, from.base_name), kinds);
+    const input_guess found = guess_input(file_names(from), kinds);
     if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
         return {};
     return " (try -s " + option_size_text(found.guess.candidates.front().width, found.guess.candidates.front().height) + ")";
