@@ -1,7 +1,9 @@
 // BMP files: the headers parsed and made in memory (bmp_header.hpp); the rows read and
 // written a band at a time.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bmp_header.hpp"
 #include "layout_files.hpp"
@@ -12,7 +14,7 @@ namespace {
 
 failure read_bmp_header(const input_file& file, bmp_picture& picture)
 {
-    bmp_header first_bytes{};
+    std::vector<unsigned char> first_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, bmp_header_most_bytes)));
     if (const int error = read_extent(file, 0, first_bytes.data(), first_bytes.size()))
         return reading_failure(file, error);
     parsed_bmp_header parsed = parse_bmp_header(first_bytes, file.size);
@@ -20,6 +22,49 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
         return {stage::reading, file.name, std::move(parsed.reason)};
     picture = parsed.picture;
     return {};
+}
+
+// A channel of `m.bits` bits widened or narrowed to 8, as round(v * 255 / (2^bits - 1)).
+unsigned char channel(std::uint32_t value, const bmp_mask& m)
+{
+    const std::uint64_t v = (value & m.mask) >> m.shift;
+    if (m.bits == 8)
+        return static_cast<unsigned char>(v);
+    const std::uint64_t most = (std::uint64_t{1} << m.bits) - 1;
+    return static_cast<unsigned char>((v * 255 * 2 + most) / (2 * most));
+}
+
+// Decodes `columns` pixels of a line stored as `px` says, the first of them `first_bit`
+// bits into `line`, into the planar rows. False, with the index, when a pixel's palette
+// index is past the palette.
+bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t columns, const bmp_pixels& px,
+                 unsigned char* red, unsigned char* green, unsigned char* blue, unsigned& bad_index)
+{
+    if (px.bits <= 8) {
+        const unsigned most = (1u << px.bits) - 1;
+        for (std::size_t i = 0; i < columns; ++i) {
+            const std::size_t bit = first_bit + i * px.bits;  // pixels fill each byte from its high bits
+            const unsigned index = (line[bit / 8] >> (8 - px.bits - bit % 8)) & most;
+            if (index >= px.palette_size) {
+                bad_index = index;
+                return false;
+            }
+            red[i] = px.palette[index].red;
+            green[i] = px.palette[index].green;
+            blue[i] = px.palette[index].blue;
+        }
+        return true;
+    }
+    const std::size_t bytes = px.bits / 8;
+    for (std::size_t i = 0; i < columns; ++i) {
+        std::uint32_t value = 0;
+        for (std::size_t j = 0; j < bytes; ++j)  // little-endian
+            value |= std::uint32_t{line[i * bytes + j]} << (8 * j);
+        red[i] = channel(value, px.masks[0]);
+        green[i] = channel(value, px.masks[1]);
+        blue[i] = channel(value, px.masks[2]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,6 +93,7 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
                 "the header says " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                     ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
     in.bmp = bmp_rows_of(picture, g, file.size);
+    in.bmp_format = picture.pixels;
     in.needed = in.bmp.offset + in.bmp.stride * g.height;  // what follows the pixels is ignored
     return {};
 }
@@ -62,11 +108,26 @@ failure start_bmp_output(const image_output& out, const image_geometry& g)
 
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false);
+    const bmp_pixels& px = in.bmp_format;
+    const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false, px.bits);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
     if (const int error = read_extent(in.files.front(), extent.offset, bytes, extent.size))
         return reading_failure(in.files.front(), error);
-    unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
+    if (px.bits == 24) {
+        unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
+        return {};
+    }
+    const auto first_bit = static_cast<unsigned>(b.column * px.bits % 8);
+    for (std::size_t i = 0; i < b.rows; ++i) {
+        const unsigned char* line = bytes + extent.top_row + static_cast<std::ptrdiff_t>(i) * extent.step;
+        const std::size_t at = i * b.columns;
+        unsigned bad = 0;
+        if (!decode_line(line, first_bit, b.columns, px, memory.planar.plane[0] + at, memory.planar.plane[1] + at,
+                         memory.planar.plane[2] + at, bad))
+            return {stage::reading, in.files.front().name,
+                    "a palette index of " + std::to_string(bad) + " in row " + std::to_string(b.row + i) +
+                        ", past the palette's " + std::to_string(px.palette_size) + " colours"};
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "bmp_header.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 
@@ -35,16 +36,16 @@ void put_u32(bmp_header& header, std::size_t offset, std::uint32_t value)
         header[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-std::uint16_t get_u16(const bmp_header& header, std::size_t offset)
+std::uint16_t get_u16(std::span<const unsigned char> bytes, std::size_t offset)
 {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-std::uint32_t get_u32(const bmp_header& header, std::size_t offset)
+std::uint32_t get_u32(std::span<const unsigned char> bytes, std::size_t offset)
 {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        value |= std::uint32_t{header[offset + i]} << (8 * i);
+        value |= std::uint32_t{bytes[offset + i]} << (8 * i);
     return value;
 }
 
@@ -72,6 +73,18 @@ parsed_bmp_header refused(std::string reason)
     return {false, {}, std::move(reason)};
 }
 
+bool height_is_lowest(std::int64_t height)
+{
+    return height == std::numeric_limits<std::int32_t>::min();
+}
+
+std::string hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
 }  // namespace
 
 bmp_header encode_bmp_header(const image_geometry& g)
@@ -89,53 +102,135 @@ bmp_header encode_bmp_header(const image_geometry& g)
     return header;
 }
 
+namespace {
+
+// The information headers: the 12-byte OS/2 one (16-bit width and height, no
+// compression, 3-byte palette entries), the OS/2 2 one of 16 to 64 bytes (its fields as
+// far as it goes, compression 3 and 4 meaning Huffman 1D and RLE24), and Windows ones of
+// 40 bytes and more (52, 56, 108, 124 occur), which begin alike.
+constexpr std::uint32_t core_info_bytes = 12;
+constexpr std::uint32_t os2_v2_least_bytes = 16;
+constexpr std::uint32_t os2_v2_most_bytes = 64;
+constexpr std::size_t masks_at = bmp_header_bytes;  // after a 40-byte header, or inside a larger one
+constexpr std::uint32_t bi_rgb = 0, bi_bitfields = 3, bi_alphabitfields = 6;
+
+std::string bits_text(unsigned bits)
+{
+    return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per pixel";
+}
+
+// A mask's lowest bit and width; false when it is empty or has gaps.
+bool measure(bmp_mask& m)
+{
+    if (m.mask == 0)
+        return false;
+    m.shift = static_cast<unsigned>(__builtin_ctz(m.mask));
+    const std::uint32_t bits = m.mask >> m.shift;
+    if ((bits & (bits + 1)) != 0)
+        return false;
+    m.bits = static_cast<unsigned>(__builtin_popcount(m.mask));
+    return true;
+}
+
+}  // namespace
+
 parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
 {
-    bmp_header header{};  // the bytes a short file lacks read as zero
-    std::copy_n(first_bytes.begin(), std::min(first_bytes.size(), header.size()), header.begin());
+    std::array<unsigned char, bmp_header_most_bytes> bytes{};  // the bytes a short file lacks read as zero
+    std::copy_n(first_bytes.begin(), std::min(first_bytes.size(), bytes.size()), bytes.begin());
     const std::string too_short = "too short for a BMP file (" + std::to_string(file_size) + " bytes)";
-
-    const std::uint32_t pixel_offset = get_u32(header, field::pixel_offset);
-    const std::uint32_t info_size = get_u32(header, field::info_size);
-    const auto width = static_cast<std::int32_t>(get_u32(header, field::width));
-    const auto height = static_cast<std::int32_t>(get_u32(header, field::height));  // negative: rows top-down
-    const std::uint16_t planes = get_u16(header, field::planes);
-    const std::uint16_t bits = get_u16(header, field::bits);
-    const std::uint32_t compression = get_u32(header, field::compression);
     if (file_size < field::info_size + 4)
         return refused(too_short);
-    if (header[field::signature] != 'B' || header[field::signature + 1] != 'M')
+    if (bytes[field::signature] != 'B' || bytes[field::signature + 1] != 'M')
         return refused("not a BMP file: it does not begin with BM");
-    // Information headers of 40 bytes and more (52, 56, 108, 124 occur) begin alike;
-    // the older 12-byte one does not.
-    if (info_size < bmp_info_header_bytes)
-        return refused("a BMP information header of " + std::to_string(info_size) +
-                       " bytes; only those of 40 bytes and more are read");
-    if (file_size < header.size())
+
+    const std::uint32_t pixel_offset = get_u32(bytes, field::pixel_offset);
+    const std::uint32_t info_size = get_u32(bytes, field::info_size);
+    const bool core = info_size == core_info_bytes;
+    const bool os2_v2 = (info_size >= os2_v2_least_bytes && info_size < bmp_info_header_bytes) || info_size == os2_v2_most_bytes;
+    if (!core && info_size < os2_v2_least_bytes)
+        return refused("a BMP information header of " + std::to_string(info_size) + " bytes, which no BMP file has");
+    if (bmp_file_header_bytes + std::uint64_t{info_size} > bytes.size() - 4 * 256)
+        return refused("a BMP information header of " + std::to_string(info_size) + " bytes; at most " +
+                       std::to_string(bytes.size() - 4 * 256 - bmp_file_header_bytes) + " are read");
+    if (file_size < bmp_file_header_bytes + info_size)
         return refused(too_short);
-    const std::string compressed =
-        "compressed (" + compression_name(compression, info_size) + "); only uncompressed BMP files are read";
+    // Fields past the end of a short OS/2 2 header are 0.
+    const auto field_u32 = [&](std::size_t at) { return at + 4 <= bmp_file_header_bytes + info_size ? get_u32(bytes, at) : 0u; };
+    const std::int64_t width = core ? get_u16(bytes, 18) : static_cast<std::int32_t>(get_u32(bytes, field::width));
+    const std::int64_t signed_height = core ? get_u16(bytes, 20) : static_cast<std::int32_t>(get_u32(bytes, field::height));
+    const std::uint16_t planes = get_u16(bytes, core ? 22 : field::planes);
+    const std::uint16_t bits = get_u16(bytes, core ? 24 : field::bits);
+    const std::uint32_t compression = core ? bi_rgb : field_u32(field::compression);
+    const std::uint32_t colours_used = core ? 0 : field_u32(46);
+
+    const std::string method = compression_name(compression, info_size == os2_v2_most_bytes ? info_size : 0);
+    const std::string compressed = "compressed (" + method + "); only uncompressed BMP files are read";
     if (planes != 1)
         return refused(std::to_string(planes) + " colour planes; a BMP file has 1");
     if (embeds_a_file(compression, info_size))
         return refused(compressed);
-    if (bits != 24)
-        return refused(std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per pixel; only 24-bit BMP files are read");
-    if (compression != 0)
+    const bool masked = !core && !os2_v2 && (compression == bi_bitfields || compression == bi_alphabitfields);
+    if (compression != bi_rgb && !masked)
         return refused(compressed);
-    if (pixel_offset < bmp_file_header_bytes + std::uint64_t{info_size})
+    if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+        return refused(bits_text(bits) + "; a BMP file has 1, 2, 4, 8, 16, 24 or 32");
+    if (masked && bits != 16 && bits != 32)
+        return refused(bits_text(bits) + " with colour masks (" + method + "), which only 16 and 32 bits have");
+    if (height_is_lowest(signed_height))
+        return refused("a height of -2147483648, which has no positive row count");
+
+    bmp_picture picture;
+    picture.width = width;
+    picture.height = signed_height < 0 ? -signed_height : signed_height;
+    picture.info_size = info_size;
+    bmp_pixels& px = picture.pixels;
+    px.bits = bits;
+    // Where the headers end: a 40-byte header with masks has them after it.
+    std::uint64_t headers_end = bmp_file_header_bytes + info_size;
+    if (bits == 16 || bits == 32) {
+        if (masked) {
+            if (info_size == bmp_info_header_bytes)
+                headers_end += 12 + (compression == bi_alphabitfields ? 4 : 0);
+            for (std::size_t k = 0; k < 3; ++k)
+                px.masks[k].mask = get_u32(bytes, masks_at + 4 * k);
+        } else if (bits == 16) {
+            px.masks[0].mask = 0x7C00, px.masks[1].mask = 0x03E0, px.masks[2].mask = 0x001F;  // 5-5-5
+        } else {
+            px.masks[0].mask = 0xFF0000, px.masks[1].mask = 0xFF00, px.masks[2].mask = 0xFF;
+        }
+        for (bmp_mask& m : px.masks)
+            if (!measure(m))
+                return refused(m.mask == 0 ? "a colour mask of 0" : "a colour mask with gaps (" + hex(m.mask) + ")");
+        if ((px.masks[0].mask & px.masks[1].mask) | (px.masks[0].mask & px.masks[2].mask) | (px.masks[1].mask & px.masks[2].mask))
+            return refused("colour masks that overlap (" + hex(px.masks[0].mask) + ", " + hex(px.masks[1].mask) + ", " +
+                           hex(px.masks[2].mask) + ")");
+    }
+    if (bits <= 8) {
+        const std::size_t entry = core ? 3 : 4;
+        const std::size_t most = std::size_t{1} << bits;
+        std::size_t count = colours_used == 0 || colours_used > most ? most : colours_used;
+        // A palette cut short by the pixels that follow it holds what fits.
+        if (pixel_offset > headers_end)
+            count = std::min<std::uint64_t>(count, (pixel_offset - headers_end) / entry);
+        else
+            count = 0;
+        if (count == 0)
+            return refused(bits_text(bits) + " and no palette before the pixel data");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = static_cast<std::size_t>(headers_end) + i * entry;  // blue, green, red
+            px.palette[i] = {bytes[at + 2], bytes[at + 1], bytes[at]};
+        }
+        px.palette_size = count;
+        headers_end += count * entry;
+    }
+    if (pixel_offset < headers_end)
         return refused("the pixel data at byte " + std::to_string(pixel_offset) + " would overlap the headers");
     if (pixel_offset > file_size)
         return refused("the pixel data at byte " + std::to_string(pixel_offset) + " lies past the end of the file (" +
                        std::to_string(file_size) + " bytes)");
-    if (height == std::numeric_limits<std::int32_t>::min())
-        return refused("a height of -2147483648, which has no positive row count");
-    parsed_bmp_header parsed{true, {}, {}};
-    parsed.picture.width = width;
-    parsed.picture.height = height < 0 ? -std::int64_t{height} : height;
-    parsed.picture.rows = {pixel_offset, 0, height >= 0};
-    parsed.picture.info_size = info_size;
-    return parsed;
+    picture.rows = {pixel_offset, 0, signed_height >= 0};
+    return {true, picture, {}};
 }
 
 bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::uint64_t file_size)
@@ -143,10 +238,11 @@ bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::u
     // Earlier versions of rgbconv wrote rows without padding, after a 54-byte header;
     // their files hold exactly 3 * P bytes of pixels, a byte count that a padded file
     // of this size cannot have.
-    const bool unpadded = picture.rows.offset == bmp_header_bytes && picture.info_size == bmp_info_header_bytes &&
-                          file_size == bmp_header_bytes + g.image_bytes;
+    const bool unpadded = picture.pixels.bits == 24 && picture.rows.offset == bmp_header_bytes &&
+                          picture.info_size == bmp_info_header_bytes && file_size == bmp_header_bytes + g.image_bytes;
     bmp_rows rows = picture.rows;
-    rows.stride = unpadded ? 3 * g.width : g.bmp_stride;
+    const std::uint64_t row_bits = g.width * picture.pixels.bits;  // width < 2^31: no overflow
+    rows.stride = unpadded ? 3 * g.width : (row_bits + 31) / 32 * 4;
     return rows;
 }
 

@@ -3,6 +3,8 @@
 // file's first bytes into the picture they describe or the reason it is not one that
 // rgbconv reads. Nothing here touches a file.
 //
+// The header rgbconv writes; it reads the others that BMP files have (parse_bmp_header).
+//
 //   byte  size  field (little-endian)        as rgbconv writes it
 //      0     2  signature                     "BM"
 //      2     4  file size                     54 + stride * height
@@ -30,12 +32,33 @@ using bmp_header = std::array<unsigned char, bmp_header_bytes>;
 // most 2^31 - 1 in every conversion).
 bmp_header encode_bmp_header(const image_geometry& g);
 
+// How a BMP file stores a pixel: 24 bits as blue, green, red; 1, 2, 4 or 8 bits as an
+// index into a palette; 16 or 32 bits as a little-endian number that masks pick the
+// channels from.
+struct bmp_colour {
+    unsigned char red = 0, green = 0, blue = 0;
+};
+
+struct bmp_mask {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;  // of its lowest bit
+    unsigned bits = 0;   // how many
+};
+
+struct bmp_pixels {
+    unsigned bits = 24;
+    std::size_t palette_size = 0;
+    std::array<bmp_colour, 256> palette{};
+    bmp_mask masks[3];  // red, green, blue
+};
+
 // What a BMP file's headers say of its picture.
 struct bmp_picture {
     std::int64_t width = 0;
     std::int64_t height = 0;  // of the picture, whichever way its rows go
     bmp_rows rows;            // its stride is known once the size is
     std::uint32_t info_size = 0;
+    bmp_pixels pixels;
 };
 
 struct parsed_bmp_header {
@@ -44,12 +67,18 @@ struct parsed_bmp_header {
     std::string reason;   // otherwise: "not a BMP file: it does not begin with BM", ...
 };
 
-// Parses the first bytes of a file of `file_size` bytes (up to bmp_header_bytes of them;
-// fewer when the file is shorter): an uncompressed 24-bit picture, or the reason.
+// The most bytes of a file that its headers, masks and palette are looked for in.
+inline constexpr std::size_t bmp_header_most_bytes = 2048;
+
+// Parses the first bytes of a file of `file_size` bytes (up to bmp_header_most_bytes of
+// them; fewer when the file is shorter): a picture of uncompressed rows, with the
+// 12-byte OS/2 header, the 16- to 64-byte OS/2 2 header or a Windows header of 40 bytes
+// or more, or the reason it is not one.
 parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
-// The rows of a parsed picture of geometry `g`, in a file of `file_size` bytes: padded
-// rows, except in the files of earlier versions of rgbconv, which wrote them unpadded.
+// The rows of a parsed picture of geometry `g`, in a file of `file_size` bytes: rows of
+// its pixels padded to 4 bytes, except in the 24-bit files of earlier versions of
+// rgbconv, which wrote them unpadded.
 bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::uint64_t file_size);
 
 }  // namespace rgbconv

@@ -36,12 +36,13 @@ band_plan plan_bands(const image_geometry& g, std::size_t band_bytes)
         plan.rows = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes / row_bytes, g.height));
         plan.columns = static_cast<std::size_t>(g.width);
         plan.planar_bytes = plan.rows * plan.columns * 3;
-        plan.file_bytes = plan.rows * static_cast<std::size_t>(g.bmp_stride);
+        // The widest rows a file has are those of a 32-bit BMP file.
+        plan.file_bytes = plan.rows * static_cast<std::size_t>(std::max(g.bmp_stride, bmp_most_pixel_bytes * g.width));
     } else {
         plan.columns = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / 3, 1), g.width));
         plan.planar_bytes = 3 * plan.columns;
         // The segment that ends a row carries the row's padding in a BMP file.
-        plan.file_bytes = plan.planar_bytes + bmp_most_padding;
+        plan.file_bytes = bmp_most_pixel_bytes * plan.columns + bmp_most_padding;
     }
     return plan;
 }
@@ -228,7 +229,7 @@ failure convert_image(const named_image& from, const named_image& to, const imag
     if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
 
-    image_input in{from.kind, {}, 0, {}};
+    image_input in{from.kind, {}, 0, {}, {}, 0, 255};
     if (failure f = open_inputs(in, from, geometry))
         return f;
     if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))

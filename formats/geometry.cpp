@@ -24,7 +24,8 @@ std::optional<image_geometry> make_geometry(std::int64_t width, std::int64_t hei
     return g;
 }
 
-bmp_extent bmp_band_extent(const image_geometry& g, const bmp_rows& rows, const band& b, bool padded)
+bmp_extent bmp_band_extent(const image_geometry& g, const bmp_rows& rows, const band& b, bool padded,
+                           unsigned bits_per_pixel)
 {
     if (b.columns == g.width) {
         const std::uint64_t top = bmp_file_row(g, rows, b.row);
@@ -33,6 +34,13 @@ bmp_extent bmp_band_extent(const image_geometry& g, const bmp_rows& rows, const 
         const auto stride = static_cast<std::ptrdiff_t>(rows.stride);
         return {rows.offset + first * rows.stride, b.rows * rows.stride, (top - first) * rows.stride,
                 rows.bottom_up ? -stride : stride};
+    }
+    if (bits_per_pixel != 24) {
+        const std::uint64_t first_byte = b.column * bits_per_pixel / 8;
+        const std::uint64_t end_byte = ((b.column + b.columns) * bits_per_pixel + 7) / 8;
+        const auto size = static_cast<std::size_t>(end_byte - first_byte);
+        return {rows.offset + bmp_file_row(g, rows, b.row) * rows.stride + first_byte, size, 0,
+                static_cast<std::ptrdiff_t>(size)};
     }
     const bool ends_row = b.column + b.columns == g.width;
     const std::size_t size = 3 * b.columns + (padded && ends_row ? rows.stride - 3 * g.width : 0);

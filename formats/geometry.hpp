@@ -82,6 +82,7 @@ inline constexpr std::uint64_t bmp_info_header_bytes = 40;
 inline constexpr std::uint64_t bmp_header_bytes = bmp_file_header_bytes + bmp_info_header_bytes;
 inline constexpr std::uint64_t bmp_row_alignment = 4;
 inline constexpr std::uint64_t bmp_most_padding = bmp_row_alignment - 1;
+inline constexpr std::uint64_t bmp_most_pixel_bytes = 4;  // of the 32-bit files it reads
 static_assert(bmp_header_bytes == 54);
 
 // Where the rows of a BMP file lie. Rows are stored bottom-up, the first row in the
@@ -123,7 +124,9 @@ struct bmp_extent {
 };
 
 // `padded` includes the padding that ends a row in a segment that ends it, as a
-// writer writes it; a reader reads the pixels alone.
-bmp_extent bmp_band_extent(const image_geometry& g, const bmp_rows& rows, const band& b, bool padded);
+// writer writes it; a reader reads the pixels alone. A segment of a row of pixels
+// narrower than a byte begins with the byte that holds its first pixel.
+bmp_extent bmp_band_extent(const image_geometry& g, const bmp_rows& rows, const band& b, bool padded,
+                           unsigned bits_per_pixel = 24);
 
 }  // namespace rgbconv

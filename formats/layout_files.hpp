@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_header.hpp"
 #include "file_io.hpp"
 #include "kernels.hpp"
 #include "layouts.hpp"
@@ -19,6 +20,7 @@ struct image_input {
     std::vector<input_file> files;  // the three plane files, or the one file
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
     bmp_rows bmp;                   // where the rows of a BMP file lie
+    bmp_pixels bmp_format;          // and how its pixels are stored
     std::uint64_t pixels_at = 0;    // where the pixels of a PPM file start
     unsigned maxval = 255;          // the largest sample value of a PPM file
 };

@@ -224,8 +224,8 @@ std::vector<refusal> refusals()
          "rgbconv: nowhere/out.cpi: No such file or directory; nowhere/out.cpi was not created\n"},
         {"output_device_full", {"-s", "2x2", "in.rgb", "full.cpi"}, 1,
          "rgbconv: full.cpi: No space left on device\n"},
-        {"bmp_of_32_bits", {"deep.bmp", "out.rgb"}, 1,
-         "rgbconv: deep.bmp: 32 bits per pixel; only 24-bit BMP files are read\n"},
+        {"bmp_of_64_bits", {"deep.bmp", "out.rgb"}, 1,
+         "rgbconv: deep.bmp: 64 bits per pixel; a BMP file has 1, 2, 4, 8, 16, 24 or 32\n"},
         {"bmp_too_large", {"huge.bmp", "out.rgb"}, 1,
          "rgbconv: huge.bmp: 70000 x 70000 is too large: it holds 14700000000 bytes, at most 2147483647 are "
          "converted\n"},
@@ -240,7 +240,7 @@ void PrintTo(const refusal& r, std::ostream* os)
     *os << r.title;
 }
 
-// A 2 x 2 BMP header that says otherwise: a 32-bit or enormous or negative picture.
+// A 2 x 2 BMP header that says otherwise: a 64-bit or enormous or negative picture.
 bytes bmp_saying(std::int32_t width, std::int32_t height, std::uint16_t bits)
 {
     bytes header = written_bmp_header(2, 2);
@@ -260,7 +260,7 @@ TEST_P(refused, with_its_status_and_reason_and_writes_nothing)
     write_bytes("out.cpi", {7, 7, 7});  // an earlier output, which must stay as it is
     fs::create_directory("folder.rgb");
     fs::create_symlink("/dev/full", "full.cpi");
-    write_bytes("deep.bmp", bmp_saying(2, 2, 32));
+    write_bytes("deep.bmp", bmp_saying(2, 2, 64));
     write_bytes("huge.bmp", bmp_saying(70000, 70000, 24));
     write_bytes("narrow.bmp", bmp_saying(-2, 2, 24));
     const std::set<std::string> before = directory_listing();

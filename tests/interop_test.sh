@@ -90,13 +90,66 @@ for size in 61x37 7x5 1x1; do
     printf '8 odd %s %s 0\n' "${size%x*}" "${size#*x}" | "$binary_dir/rgbconv" > /dev/null 2>&1 || true
     check "row 8 reads ImageMagick's BMP3 at $size pixel for pixel" cmp odd.rgb odd-expected.rgb
 done
-convert rose: -alpha on -define bmp:format=bmp4 alpha.bmp
+# Every kind of BMP file that ImageMagick and netpbm write, read by row 8 pixel for pixel
+# as the writer itself reads the file back; an RLE one refused with its reason.
+bmp_bits() { # bmp_bits FILE: the bits per pixel its header says
+    local info
+    info=$(od -An -tu4 -j14 -N4 "$1" | tr -d ' ')
+    od -An -tu2 -j"$([ "$info" = 12 ] && echo 24 || echo 28)" -N2 "$1" | tr -d ' '
+}
+picture=(-size 37x23 gradient:'#ff2000-#0040ff' -fill '#20ff80' -draw 'point 0,0' -alpha off)
+bmp_writers=(
+    "bmp3 BMP3:"
+    "bmp4 BMP:"
+    "os2 BMP2:"
+    "palette -type Palette -compress None BMP3:"
+    "sixteen -colors 16 -type Palette -compress None BMP3:"
+    "grey -colorspace Gray -type Palette -compress None BMP3:"
+    "bilevel -type Bilevel -compress None BMP3:"
+    "alpha -alpha on -channel A -evaluate set 50% +channel BMP:"
+    "rgb565 -define bmp:subtype=RGB565 BMP:"
+    "rgb555 -define bmp:subtype=RGB555 BMP:"
+)
+for writer in "${bmp_writers[@]}"; do
+    read -r -a words <<< "$writer"  # the name, the options, the format
+    name=${words[0]} words=("${words[@]:1}")
+    convert "${picture[@]}" "${words[@]:0:${#words[@]}-1}" "${words[-1]}$name.bmp"
+    convert "$name.bmp" -alpha off -depth 8 -interlace plane "rgb:$name-expected.rgb"
+    printf '8 %s 37 23 0\n' "$name" | "$binary_dir/rgbconv" > /dev/null 2> "$name.err" || true
+    if [ "$(bmp_bits "$name.bmp")" = 16 ]; then
+        # ImageMagick widens 5 and 6 bits by repeating their high bits; rgbconv rounds
+        # v * 255 / (2^n - 1), which differs from that by 1 at most.
+        check "row 8 reads ImageMagick's $name BMP (16 bits a pixel) within 1 of ImageMagick" \
+            python3 -c "import sys; a, b = (open(f, 'rb').read() for f in sys.argv[1:]); \
+sys.exit(len(a) != len(b) or any(abs(x - y) > 1 for x, y in zip(a, b)))" "$name.rgb" "$name-expected.rgb"
+    else
+        check "row 8 reads ImageMagick's $name BMP ($(bmp_bits "$name.bmp") bits a pixel) pixel for pixel" \
+            cmp "$name.rgb" "$name-expected.rgb"
+    fi
+done
+if command -v ppmtobmp > /dev/null; then
+    convert "${picture[@]}" -depth 8 ppm:netpbm.ppm
+    for options in "" "-bpp=24" "-bpp=8" "-os2" "-bpp=4"; do
+        name="ppmtobmp${options//[-=]/_}"
+        if [ "$options" = "-bpp=4" ]; then  # four bits hold 16 colours: a picture of few
+            pnmquant 16 netpbm.ppm 2>/dev/null | ppmtobmp $options > "$name.bmp" 2>/dev/null
+        else
+            # shellcheck disable=SC2086
+            pnmquant 256 netpbm.ppm 2>/dev/null | ppmtobmp $options > "$name.bmp" 2>/dev/null || ppmtobmp $options netpbm.ppm > "$name.bmp"
+        fi
+        bmptoppm "$name.bmp" 2>/dev/null > "$name-back.ppm"
+        "$binary_dir/rgbconv" "$name-back.ppm" "$name-expected.rgb"
+        check "rgbconv reads ppmtobmp $options pixel for pixel as bmptoppm does" \
+            bash -c "'$binary_dir/rgbconv' '$name.bmp' '$name.rgb' && cmp '$name.rgb' '$name-expected.rgb'"
+    done
+fi
+convert "${picture[@]}" -type Palette -compress RLE BMP3:rle.bmp
 status=0
-printf '8 alpha 70 46 0\n' | "$binary_dir/rgbconv" > alpha.out 2> alpha.err || status=$?
-check "a 32-bit BMP is refused with the row's message" grep -q -- '--file access or memory allocation error !' alpha.out
-check "and its reason" grep -qx 'rgbconv: alpha.bmp: 32 bits per pixel; only 24-bit BMP files are read' alpha.err
+printf '8 rle 37 23 0\n' | "$binary_dir/rgbconv" > rle.out 2> rle.err || status=$?
+check "an RLE BMP is refused with the row's message" grep -q -- '--file access or memory allocation error !' rle.out
+check "and its reason" grep -qx 'rgbconv: rle.bmp: compressed (BI_RLE8); only uncompressed BMP files are read' rle.err
 check "exit status 1" test "$status" -eq 1
-check "and no output" test ! -e alpha.rgb
+check "and no output" test ! -e rle.rgb
 cd - > /dev/null
 
 # PPM files: written by ImageMagick and netpbm and read by rgbconv, written by rgbconv and
