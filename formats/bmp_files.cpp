@@ -94,6 +94,13 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
                     ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
     in.bmp = bmp_rows_of(picture, g, file.size);
     in.bmp_format = picture.pixels;
+    if (picture.pixels.run_length_encoded) {
+        // Decoded front to back: the bands go up the picture, as the rows lie.
+        in.bands_from_the_bottom = true;
+        in.rle.start(picture.pixels.bits, g.width, g.height, picture.rows.offset);
+        in.needed = picture.rows.offset;  // its length says nothing of the size
+        return {};
+    }
     in.needed = in.bmp.offset + in.bmp.stride * g.height;  // what follows the pixels is ignored
     return {};
 }
@@ -106,9 +113,40 @@ failure start_bmp_output(const image_output& out, const image_geometry& g)
     return {};
 }
 
+namespace {
+
+// The band's rows decoded from the bottom one up, as the file holds them; each index
+// looked up in the palette.
+failure read_rle_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+{
+    const bmp_pixels& px = in.bmp_format;
+    unsigned char* const indexes = memory.file_area;
+    for (std::size_t i = b.rows; i-- > 0;) {
+        std::string reason;
+        if (!in.rle.decode(in.files.front(), g.height - 1 - (b.row + i), b.column, b.columns, indexes, reason))
+            return {stage::reading, in.files.front().name, reason};
+        const std::size_t at = i * b.columns;
+        for (std::size_t c = 0; c < b.columns; ++c) {
+            const unsigned index = indexes[c];
+            if (index >= px.palette_size)
+                return {stage::reading, in.files.front().name,
+                        "a palette index of " + std::to_string(index) + " in row " + std::to_string(b.row + i) +
+                            ", past the palette's " + std::to_string(px.palette_size) + " colours"};
+            memory.planar.plane[0][at + c] = px.palette[index].red;
+            memory.planar.plane[1][at + c] = px.palette[index].green;
+            memory.planar.plane[2][at + c] = px.palette[index].blue;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     const bmp_pixels& px = in.bmp_format;
+    if (px.run_length_encoded)
+        return read_rle_band(in, g, b, memory);
     const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false, px.bits);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
     if (const int error = read_extent(in.files.front(), extent.offset, bytes, extent.size))

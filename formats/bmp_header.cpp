@@ -112,7 +112,7 @@ constexpr std::uint32_t core_info_bytes = 12;
 constexpr std::uint32_t os2_v2_least_bytes = 16;
 constexpr std::uint32_t os2_v2_most_bytes = 64;
 constexpr std::size_t masks_at = bmp_header_bytes;  // after a 40-byte header, or inside a larger one
-constexpr std::uint32_t bi_rgb = 0, bi_bitfields = 3, bi_alphabitfields = 6;
+constexpr std::uint32_t bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3, bi_alphabitfields = 6;
 
 std::string bits_text(unsigned bits)
 {
@@ -165,14 +165,18 @@ parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, s
     const std::uint32_t colours_used = core ? 0 : field_u32(46);
 
     const std::string method = compression_name(compression, info_size == os2_v2_most_bytes ? info_size : 0);
-    const std::string compressed = "compressed (" + method + "); only uncompressed BMP files are read";
+    const std::string compressed = "compressed (" + method + "), which rgbconv does not read";
     if (planes != 1)
         return refused(std::to_string(planes) + " colour planes; a BMP file has 1");
     if (embeds_a_file(compression, info_size))
         return refused(compressed);
     const bool masked = !core && !os2_v2 && (compression == bi_bitfields || compression == bi_alphabitfields);
-    if (compression != bi_rgb && !masked)
+    const bool run_length = !core && (compression == bi_rle8 || compression == bi_rle4);
+    if (compression != bi_rgb && !masked && !run_length)
         return refused(compressed);
+    if (run_length && bits != (compression == bi_rle8 ? 8 : 4))
+        return refused(bits_text(bits) + " with " + method + ", which only " + (compression == bi_rle8 ? "8" : "4") +
+                       " bits have");
     if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
         return refused(bits_text(bits) + "; a BMP file has 1, 2, 4, 8, 16, 24 or 32");
     if (masked && bits != 16 && bits != 32)
@@ -180,12 +184,16 @@ parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, s
     if (height_is_lowest(signed_height))
         return refused("a height of -2147483648, which has no positive row count");
 
+    if (run_length && signed_height < 0)
+        return refused("rows top-down (a negative height) in a run-length encoded file, which has none");
+
     bmp_picture picture;
     picture.width = width;
     picture.height = signed_height < 0 ? -signed_height : signed_height;
     picture.info_size = info_size;
     bmp_pixels& px = picture.pixels;
     px.bits = bits;
+    px.run_length_encoded = run_length;
     // Where the headers end: a 40-byte header with masks has them after it.
     std::uint64_t headers_end = bmp_file_header_bytes + info_size;
     if (bits == 16 || bits == 32) {

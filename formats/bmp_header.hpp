@@ -47,6 +47,7 @@ struct bmp_mask {
 
 struct bmp_pixels {
     unsigned bits = 24;
+    bool run_length_encoded = false;  // BI_RLE8 of 8 bits, BI_RLE4 of 4
     std::size_t palette_size = 0;
     std::array<bmp_colour, 256> palette{};
     bmp_mask masks[3];  // red, green, blue
@@ -71,9 +72,9 @@ struct parsed_bmp_header {
 inline constexpr std::size_t bmp_header_most_bytes = 2048;
 
 // Parses the first bytes of a file of `file_size` bytes (up to bmp_header_most_bytes of
-// them; fewer when the file is shorter): a picture of uncompressed rows, with the
-// 12-byte OS/2 header, the 16- to 64-byte OS/2 2 header or a Windows header of 40 bytes
-// or more, or the reason it is not one.
+// them; fewer when the file is shorter): a picture of uncompressed or run-length encoded
+// rows, with the 12-byte OS/2 header, the 16- to 64-byte OS/2 2 header or a Windows
+// header of 40 bytes or more, or the reason it is not one.
 parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 // The rows of a parsed picture of geometry `g`, in a file of `file_size` bytes: rows of

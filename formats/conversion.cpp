@@ -110,20 +110,27 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
     const layout* plane_files = holds_whole_planes(in.kind)    ? &in.kind
                                 : holds_whole_planes(out.kind) ? &out.kind
                                                                : nullptr;
+    // Bands go down the picture, or up it for an input read in the order of rows stored
+    // bottom-up; the columns of a row always go left to right.
+    const bool upwards = in.bands_from_the_bottom;
     if (plan.rows != 0) {
-        for (std::uint64_t row = 0; row < g.height; row += plan.rows) {
+        const std::uint64_t bands = (g.height + plan.rows - 1) / plan.rows;
+        for (std::uint64_t i = 0; i < bands; ++i) {
+            const std::uint64_t row = (upwards ? bands - 1 - i : i) * plan.rows;
             const band b{row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns};
             if (failure f = move_band(in, out, g, b, memory, plane_files))
                 return f;
         }
         return {};
     }
-    for (std::uint64_t row = 0; row < g.height; ++row)
+    for (std::uint64_t i = 0; i < g.height; ++i) {
+        const std::uint64_t row = upwards ? g.height - 1 - i : i;
         for (std::uint64_t column = 0; column < g.width; column += plan.columns) {
             const band b{row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))};
             if (failure f = move_band(in, out, g, b, memory, plane_files))
                 return f;
         }
+    }
     return {};
 }
 
@@ -229,7 +236,8 @@ failure convert_image(const named_image& from, const named_image& to, const imag
     if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
 
-    image_input in{from.kind, {}, 0, {}, {}, 0, 255};
+    image_input in;
+    in.kind = from.kind;
     if (failure f = open_inputs(in, from, geometry))
         return f;
     if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))

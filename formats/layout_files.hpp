@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bmp_header.hpp"
+#include "bmp_rle.hpp"
 #include "file_io.hpp"
 #include "kernels.hpp"
 #include "layouts.hpp"
@@ -16,11 +17,13 @@
 namespace rgbconv {
 
 struct image_input {
-    layout kind;
+    layout kind = layout::rgb;
     std::vector<input_file> files;  // the three plane files, or the one file
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
+    bool bands_from_the_bottom = false;  // read in the file's order, its rows bottom-up
     bmp_rows bmp;                   // where the rows of a BMP file lie
     bmp_pixels bmp_format;          // and how its pixels are stored
+    mutable rle_decoder rle;        // where the run-length encoded pixels have got to
     std::uint64_t pixels_at = 0;    // where the pixels of a PPM file start
     unsigned maxval = 255;          // the largest sample value of a PPM file
 };

@@ -31,6 +31,9 @@ struct bmp_format {
     std::vector<bgr> palette = {};
     std::vector<std::uint32_t> masks = {};  // written after a 40-byte header, inside a larger one
     bool top_down = false;
+    // Run-length encoded: the pixel data as written, and the indexes it gives, top row first.
+    std::vector<unsigned char> rle = {};
+    std::vector<std::vector<unsigned>> rle_indexes = {};
     const char* reason = "";  // empty: read right
 };
 
@@ -67,6 +70,11 @@ bytes built(const bmp_format& f)
             file.push_back(0);
     }
     put(10, file.size(), 4);  // the pixels follow
+    if (!f.rle.empty()) {
+        file.insert(file.end(), f.rle.begin(), f.rle.end());
+        put(2, file.size(), 4);
+        return file;
+    }
     const std::size_t stride = (f.bits * width + 31) / 32 * 4;
     for (int line = 0; line < height; ++line) {
         const int r = f.top_down ? line : height - 1 - line;
@@ -107,7 +115,8 @@ bytes expected_planar(const bmp_format& f)
     bytes planar(3 * width * height);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
-            const std::uint32_t v = value_of(f, r, c);
+            const std::uint32_t v = f.rle.empty() ? value_of(f, r, c)
+                                                  : f.rle_indexes[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             const std::size_t at = static_cast<std::size_t>(r * width + c), plane = width * height;
             if (f.bits <= 8) {
                 planar[at] = f.palette[v].red, planar[plane + at] = f.palette[v].green, planar[2 * plane + at] = f.palette[v].blue;
@@ -144,8 +153,39 @@ const bmp_format formats[] = {
     {.title = "an_empty_mask", .bits = 32, .compression = 3, .masks = {0xFF0000, 0, 0xFF}, .reason = "a colour mask of 0"},
     {.title = "a_mask_with_gaps", .bits = 16, .compression = 3, .masks = {0xF801, 0x07E0, 0x001E},
      .reason = "a colour mask with gaps (0xF801)"},
-    {.title = "8_bits_run_length_encoded", .bits = 8, .compression = 1, .palette = four,
-     .reason = "compressed (BI_RLE8); only uncompressed BMP files are read"},
+    // Rows bottom-up: runs of an index repeated, runs of indexes one by one (padded to
+    // an even count of bytes), the end of a row, the end of the picture.
+    {.title = "rle8_runs", .bits = 8, .compression = 1, .palette = seven,
+     .rle = {0, 5, 5, 6, 5, 6, 5, 0, 0, 0,  // 5 6 5 6 5
+             2, 0, 3, 4, 0, 0,              // 0 0 4 4 4
+             3, 1, 1, 2, 1, 3, 0, 0, 0, 1}, // 1 1 1 2 3
+     .rle_indexes = {{1, 1, 1, 2, 3}, {0, 0, 4, 4, 4}, {5, 6, 5, 6, 5}}},
+    // A row ended early, a move right and up over a whole row, the picture ended early:
+    // the pixels left out are index 0.
+    {.title = "rle8_left_out_pixels", .bits = 8, .compression = 1, .palette = four,
+     .rle = {2, 3, 0, 0, 0, 2, 1, 1, 1, 2, 0, 1},
+     .rle_indexes = {{0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}, {3, 3, 0, 0, 0}}},
+    {.title = "rle4_runs", .bits = 4, .compression = 2, .palette = seven,
+     .rle = {5, 0x12, 0, 0,              // 1 2 1 2 1
+             0, 5, 0x34, 0x56, 0x60, 0,  // 3 4 5 6 6, three bytes and one to pad
+             0, 0,                       // nothing: all 0
+             0, 1},
+     .rle_indexes = {{0, 0, 0, 0, 0}, {3, 4, 5, 6, 6}, {1, 2, 1, 2, 1}}},
+    // Pixels past a row's end, as some writers encode its padding, are dropped.
+    {.title = "rle8_run_past_the_row", .bits = 8, .compression = 1, .palette = four, .rle = {6, 1, 0, 0, 0, 7, 1, 2, 1, 3, 1, 2, 3, 0, 0, 1},
+     .rle_indexes = {{0, 0, 0, 0, 0}, {1, 2, 1, 3, 1}, {1, 1, 1, 1, 1}}},
+    {.title = "rle8_rows_without_their_end", .bits = 8, .compression = 1, .palette = four, .rle = {5, 1, 5, 2, 0, 1},
+     .rle_indexes = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}}},
+    {.title = "rle8_cut_short", .bits = 8, .compression = 1, .palette = four, .rle = {5, 1, 0, 0, 3},
+     .reason = "the run-length encoded pixels end at byte 75, before row 1, column 0"},
+    {.title = "rle8_move_out_of_the_picture", .bits = 8, .compression = 1, .palette = four, .rle = {0, 2, 0, 3},
+     .reason = "a move of 0 right and 3 up at row 2, column 0 leaves the picture"},
+    {.title = "rle8_index_past_the_palette", .bits = 8, .compression = 1, .palette = four, .rle = {5, 9, 0, 1},
+     .reason = "a palette index of 9 in row 2, past the palette's 4 colours"},
+    {.title = "rle8_top_down", .bits = 8, .compression = 1, .palette = four, .top_down = true, .rle = {0, 1},
+     .reason = "rows top-down (a negative height) in a run-length encoded file, which has none"},
+    {.title = "rle8_of_4_bits", .bits = 4, .compression = 1, .palette = four, .rle = {0, 1},
+     .reason = "4 bits per pixel with BI_RLE8, which only 8 bits have"},
 };
 
 void PrintTo(const bmp_format& f, std::ostream* os)

@@ -143,13 +143,14 @@ if command -v ppmtobmp > /dev/null; then
             bash -c "'$binary_dir/rgbconv' '$name.bmp' '$name.rgb' && cmp '$name.rgb' '$name-expected.rgb'"
     done
 fi
-convert "${picture[@]}" -type Palette -compress RLE BMP3:rle.bmp
-status=0
-printf '8 rle 37 23 0\n' | "$binary_dir/rgbconv" > rle.out 2> rle.err || status=$?
-check "an RLE BMP is refused with the row's message" grep -q -- '--file access or memory allocation error !' rle.out
-check "and its reason" grep -qx 'rgbconv: rle.bmp: compressed (BI_RLE8); only uncompressed BMP files are read' rle.err
-check "exit status 1" test "$status" -eq 1
-check "and no output" test ! -e rle.rgb
+# Run-length encoded, 8 and 4 bits, as ImageMagick writes them.
+for colours in 256 16; do
+    convert "${picture[@]}" -colors "$colours" -type Palette -compress RLE "BMP3:rle$colours.bmp"
+    convert "rle$colours.bmp" -alpha off -depth 8 -interlace plane "rgb:rle$colours-expected.rgb"
+    printf '8 rle%s 37 23 0\n' "$colours" | "$binary_dir/rgbconv" > /dev/null 2>&1 || true
+    check "row 8 reads ImageMagick's RLE BMP of $(bmp_bits "rle$colours.bmp") bits pixel for pixel" \
+        cmp "rle$colours.rgb" "rle$colours-expected.rgb"
+done
 cd - > /dev/null
 
 # PPM files: written by ImageMagick and netpbm and read by rgbconv, written by rgbconv and

@@ -1,0 +1,162 @@
+#include "bmp_rle.hpp"
+
+#include <algorithm>
+
+namespace rgbconv {
+
+namespace {
+
+constexpr std::size_t read_ahead = 64 * 1024;
+
+}  // namespace
+
+void rle_decoder::start(unsigned bits, std::uint64_t width, std::uint64_t height, std::uint64_t offset)
+{
+    *this = rle_decoder{};
+    bits_ = bits;
+    width_ = width;
+    height_ = height;
+    buffer_at_ = offset;
+}
+
+std::string rle_decoder::where() const
+{
+    return "row " + std::to_string(height_ - 1 - row_) + ", column " + std::to_string(column_);
+}
+
+bool rle_decoder::next_byte(const input_file& file, unsigned char& byte, std::string& reason)
+{
+    if (taken_ == buffer_.size()) {
+        buffer_at_ += buffer_.size();
+        if (buffer_at_ >= file.size) {
+            reason = "the run-length encoded pixels end at byte " + std::to_string(file.size) + ", before " + where();
+            return false;
+        }
+        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, file.size - buffer_at_)));
+        taken_ = 0;
+        if (const int error = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
+            reason = file_failure(stage::reading, file.name, error).reason;
+            return false;
+        }
+    }
+    byte = buffer_[taken_++];
+    return true;
+}
+
+bool rle_decoder::take_run_pixel(const input_file& file, unsigned char& index, std::string& reason)
+{
+    --run_;
+    if (absolute_ && !low_nibble_ && !next_byte(file, value_, reason))
+        return false;
+    index = bits_ == 8 ? value_ : low_nibble_ ? value_ & 0x0F : value_ >> 4;
+    if (bits_ == 4)
+        low_nibble_ = !low_nibble_;
+    // An absolute run ends on a 16-bit boundary.
+    unsigned char pad = 0;
+    return !(run_ == 0 && absolute_ && padded_) || next_byte(file, pad, reason);
+}
+
+bool rle_decoder::next_pixel(const input_file& file, unsigned char& index, std::string& reason)
+{
+    for (;;) {
+        if (ended_ || (filling_ && (row_ < fill_row_ || (row_ == fill_row_ && column_ < fill_column_)))) {
+            index = 0;
+            return true;
+        }
+        filling_ = false;
+        if (run_ > 0)
+            return take_run_pixel(file, index, reason);
+        unsigned char count = 0, code = 0;
+        if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
+            return false;
+        low_nibble_ = false;
+        if (count > 0) {  // a run of `count` pixels of `code`
+            run_ = count, absolute_ = false, value_ = code;
+            continue;
+        }
+        switch (code) {
+        case 0:  // the end of the row: the rest of it is 0
+            filling_ = true, fill_row_ = row_ + 1, fill_column_ = 0;
+            break;
+        case 1:  // the end of the picture
+            ended_ = true;
+            break;
+        case 2: {  // move right (at most to the row's end) and up
+            unsigned char right = 0, up = 0;
+            if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
+                return false;
+            if (row_ + up >= height_) {
+                reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " + where() +
+                         " leaves the picture";
+                return false;
+            }
+            filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min(column_ + right, width_);
+            break;
+        }
+        default:  // `code` indexes one by one
+            run_ = code, absolute_ = true;
+            padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
+            break;
+        }
+    }
+}
+
+// At the end of a row, where its data ends: an escape that ends the row or the picture,
+// or a fill that goes on; not a run.
+bool rle_decoder::end_row(const input_file& file, std::string& reason)
+{
+    // Pixels that runs put past the row's end fall outside the picture (some writers
+    // encode the row's padding too), up to the escape that ends the row or the picture.
+    while (!ended_ && !(filling_ && fill_row_ > row_)) {
+        for (unsigned char dropped = 0; run_ > 0;)
+            if (!take_run_pixel(file, dropped, reason))
+                return false;
+        unsigned char count = 0, code = 0;
+        if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
+            return false;
+        low_nibble_ = false;
+        if (count > 0)
+            continue;  // a run past the row's end
+        if (code == 0)
+            break;
+        if (code == 1) {
+            ended_ = true;
+        } else if (code == 2) {
+            unsigned char right = 0, up = 0;
+            if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
+                return false;
+            if (row_ + up >= height_) {
+                reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " +
+                         where() + " leaves the picture";
+                return false;
+            }
+            if (up > 0)
+                filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min<std::uint64_t>(right, width_);
+        } else {
+            run_ = code, absolute_ = true;
+            padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
+        }
+    }
+    ++row_;
+    column_ = 0;
+    return true;
+}
+
+bool rle_decoder::decode(const input_file& file, std::uint64_t file_row, std::uint64_t column, std::size_t count,
+                         unsigned char* indexes, std::string& reason)
+{
+    if (column_ == width_ && file_row == row_ + 1 && column == 0 && !end_row(file, reason))
+        return false;
+    if (file_row != row_ || column != column_) {
+        reason = "pixels asked for out of the file's order";
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!next_pixel(file, indexes[i], reason))
+            return false;
+        ++column_;
+    }
+    return true;
+}
+
+}  // namespace rgbconv
