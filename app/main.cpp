@@ -2,16 +2,45 @@
 // .r .g .b, the pixel- and line-interleaved .cpi and .cli files and 24-bit .bmp files:
 // through a numbered menu on the console, or from the command line.
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "command_line/command_line.hpp"
+#include "numbers.hpp"
 #include "menu/menu.hpp"
 #if RGBCONV_LINE_EDITING
 #include "menu/line_editor.hpp"
 #endif
+
+namespace {
+
+// Where --show draws: as wide as COLUMNS says, else as the terminal is, else 80 cells;
+// as many lines as the terminal has, or any number where standard output is no terminal.
+rgbconv::screen this_screen()
+{
+    rgbconv::screen at;
+    winsize size{};
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+    if (terminal && size.ws_col > 0)
+        at.columns = size.ws_col;
+    if (terminal)
+        at.lines = size.ws_row;
+    std::int32_t columns = 0;
+    if (const char* text = std::getenv("COLUMNS"); text != nullptr && rgbconv::parse_int32(text, columns) && columns > 0)
+        at.columns = static_cast<std::uint64_t>(columns);
+    const char* colour = std::getenv("COLORTERM");
+    at.true_colour = colour != nullptr && (std::string_view(colour) == "truecolor" || std::string_view(colour) == "24bit");
+    return at;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,7 +48,8 @@ int main(int argc, char** argv)
     // program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1)
-        return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+        return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, {},
+                                         this_screen());
 
 #if RGBCONV_LINE_EDITING
     if (rgbconv::at_a_terminal())

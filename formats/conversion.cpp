@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "conversion.hpp"
@@ -92,46 +93,52 @@ band_memory place_band(const band_areas& areas, const layout* plane_files, const
     return memory;
 }
 
-failure move_band(const image_input& in, const image_output& out, const image_geometry& g, const band& b,
-                  const band_areas& areas, const layout* plane_files)
-{
-    const band_memory memory = place_band(areas, plane_files, g, b);
-    if (failure f = record_of(in.kind).read(in, g, b, memory))
-        return f;
-    return record_of(out.kind).write(out, g, b, memory);
-}
+// What is done with each band once the input's reader has filled it.
+using band_taker = std::function<failure(const band& b, band_memory memory)>;
 
-failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
-                   const band_plan& plan, const band_areas& memory)
+// Every band of the picture read in turn. Bands go down the picture, or up it for an
+// input read in the order of rows stored bottom-up; the columns of a row always go
+// left to right. `plane_files` is the end of the conversion that holds whole planes.
+failure for_each_band(const image_input& in, const image_geometry& g, const band_plan& plan, const band_areas& areas,
+                      const layout* plane_files, const band_taker& take)
 {
     if (g.plane_bytes == 0)
         return {};
-    // At most one end holds whole planes here: two that both do copy plane by plane.
-    const layout* plane_files = holds_whole_planes(in.kind)    ? &in.kind
-                                : holds_whole_planes(out.kind) ? &out.kind
-                                                               : nullptr;
-    // Bands go down the picture, or up it for an input read in the order of rows stored
-    // bottom-up; the columns of a row always go left to right.
+    const auto run = [&](const band& b) {
+        const band_memory memory = place_band(areas, plane_files, g, b);
+        if (failure f = record_of(in.kind).read(in, g, b, memory))
+            return f;
+        return take(b, memory);
+    };
     const bool upwards = in.bands_from_the_bottom;
     if (plan.rows != 0) {
         const std::uint64_t bands = (g.height + plan.rows - 1) / plan.rows;
         for (std::uint64_t i = 0; i < bands; ++i) {
             const std::uint64_t row = (upwards ? bands - 1 - i : i) * plan.rows;
-            const band b{row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns};
-            if (failure f = move_band(in, out, g, b, memory, plane_files))
+            if (failure f = run({row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns}))
                 return f;
         }
         return {};
     }
     for (std::uint64_t i = 0; i < g.height; ++i) {
         const std::uint64_t row = upwards ? g.height - 1 - i : i;
-        for (std::uint64_t column = 0; column < g.width; column += plan.columns) {
-            const band b{row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))};
-            if (failure f = move_band(in, out, g, b, memory, plane_files))
+        for (std::uint64_t column = 0; column < g.width; column += plan.columns)
+            if (failure f = run({row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))}))
                 return f;
-        }
     }
     return {};
+}
+
+failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
+                   const band_plan& plan, const band_areas& areas)
+{
+    // At most one end holds whole planes here: two that both do copy plane by plane.
+    const layout* plane_files = holds_whole_planes(in.kind)    ? &in.kind
+                                : holds_whole_planes(out.kind) ? &out.kind
+                                                               : nullptr;
+    return for_each_band(in, g, plan, areas, plane_files, [&](const band& b, band_memory memory) {
+        return record_of(out.kind).write(out, g, b, memory);
+    });
 }
 
 failure open_inputs(image_input& in, const named_image& image, const image_geometry& g)
@@ -258,6 +265,34 @@ failure convert_image(const named_image& from, const named_image& to, const imag
         if (!left.empty())
             failed.reason += "; " + left;
     }
+    return failed;
+}
+
+}  // namespace rgbconv
+
+namespace rgbconv {
+
+failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
+                   const std::function<void(const band&, const planar_band&)>& take, std::size_t band_bytes,
+                   wrong_length lengths)
+{
+    const band_plan plan = plan_bands(geometry, band_bytes);
+    const band_areas areas = make_band_areas(plan);
+    if (!areas.block)
+        return {stage::allocation, {}, std::strerror(ENOMEM)};
+    image_input in;
+    in.kind = from.kind;
+    if (failure f = open_inputs(in, from, geometry))
+        return f;
+    if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))
+        return f;
+    const layout* plane_files = holds_whole_planes(in.kind) ? &in.kind : nullptr;
+    failure failed = for_each_band(in, geometry, plan, areas, plane_files, [&](const band& b, band_memory memory) {
+        take(b, memory.planar);
+        return failure{};
+    });
+    if (!failed)
+        warn_of_shrunk_inputs(in, warnings);
     return failed;
 }
 

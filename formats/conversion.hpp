@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kernels.hpp"
 #include "layouts.hpp"
 
 namespace rgbconv {
@@ -31,5 +33,12 @@ enum class wrong_length { warned, refused };
 failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
                       wrong_length lengths = wrong_length::warned);
+
+// Reads the image in `from` band by band as convert_image does, the same checks and
+// warnings first, and hands each band's planar samples to `take`, in the order read
+// (down the picture, or up it for a file whose rows must be read from the bottom).
+failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
+                   const std::function<void(const band&, const planar_band&)>& take,
+                   std::size_t band_bytes = default_band_bytes, wrong_length lengths = wrong_length::warned);
 
 }  // namespace rgbconv

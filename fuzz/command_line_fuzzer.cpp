@@ -1,8 +1,8 @@
 // The command line on arbitrary arguments (the input split at NUL bytes), in a scratch
 // directory that holds a small image in every layout, with images limited to 3 x 64 x 64
-// bytes. Checks that standard output stays empty but for --help, --version and the
-// lines of --guess, that every failure gives a reason, and that the status is one of
-// the three.
+// bytes. Checks that standard output stays empty but for --help, --version, the lines
+// of --guess and the picture of --show, that every failure gives a reason, and that the
+// status is one of the three.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,14 +16,18 @@
 #include "formats/layouts.hpp"
 #include "scratch_directory.hpp"
 
-// Whether the text is lines of --guess: "640x480 cpi  likeliest, clearly".
-static bool guess_lines(const std::string& text)
+// Whether the text is lines of --guess ("640x480 cpi  likeliest, clearly") or of the
+// picture --show draws (colour escapes and half blocks, each line reset at its end).
+static bool guess_or_picture_lines(const std::string& text)
 {
     const auto records = rgbconv::layout_records();
     std::istringstream lines(text);
     std::string line;
     bool any = false;
     while (std::getline(lines, line)) {
+        any = true;
+        if (line.starts_with("\033[") && line.ends_with("\033[0m"))
+            continue;
         std::istringstream words(line);
         std::string size, layout;
         words >> size >> layout;
@@ -31,7 +35,6 @@ static bool guess_lines(const std::string& text)
         if (x == std::string::npos || x == 0 || size.find_first_not_of("0123456789x") != std::string::npos ||
             !std::any_of(records.begin(), records.end(), [&](const auto& r) { return layout == r.name; }))
             return false;
-        any = true;
     }
     return any && text.ends_with("\n");
 }
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.max_image_bytes = 3 * 64 * 64;
     const int status = rgbconv::run_command_line(args, out, err, limits);
     const std::string& text = out.str();
-    const bool describes = text.starts_with("Usage: rgbconv") || text.starts_with("rgbconv ") || guess_lines(text);
+    const bool describes = text.starts_with("Usage: rgbconv") || text.starts_with("rgbconv ") || guess_or_picture_lines(text);
     if (status < 0 || status > 2 || (status != 0 && err.str().empty()) || (!out.str().empty() && !describes))
         std::abort();
     return 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -280,6 +281,201 @@ INSTANTIATE_TEST_SUITE_P(command_lines, refused, ::testing::ValuesIn(refusals())
 
 using command_line = in_scratch_directory;
 
+// ---- --show: the picture drawn in half blocks
+
+// --show at a screen of `columns` cells, in 24-bit colour or 256 colours; standard
+// output is no terminal, so any number of lines.
+run_result run_show(const std::vector<std::string>& args, std::uint64_t columns, bool true_colour = true)
+{
+#ifdef RGBCONV_END_TO_END
+    ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+    ::setenv("COLORTERM", true_colour ? "truecolor" : "", 1);
+    const run_result result = run(args);
+    ::unsetenv("COLUMNS");
+    ::unsetenv("COLORTERM");
+    return result;
+#else
+    std::ostringstream out, err;
+    const int status = run_command_line(args, out, err, {}, {columns, 0, true_colour});
+    return {out.str(), err.str(), status};
+#endif
+}
+
+struct cell {
+    unsigned upper[3];
+    std::optional<std::array<unsigned, 3>> lower;
+};
+
+// The lines of cells parsed back from the escapes, or nothing where they are not as
+// they should be: each cell a foreground (and a background) and the half block, each
+// line ending with a reset.
+std::optional<std::vector<std::vector<cell>>> parse_cells(const std::string& text, bool true_colour)
+{
+    std::vector<std::vector<cell>> lines;
+    std::istringstream in(text);
+    std::string line;
+    const std::string block = "\u2580", reset = "\033[0m";
+    while (std::getline(in, line)) {
+        if (!line.ends_with(reset))
+            return std::nullopt;
+        line.resize(line.size() - reset.size());
+        std::vector<cell>& cells = lines.emplace_back();
+        std::size_t at = 0;
+        const auto colour = [&](const char* layer, unsigned* rgb) {
+            const std::string start = std::string("\033[") + layer + (true_colour ? ";2;" : ";5;");
+            if (line.compare(at, start.size(), start) != 0)
+                return false;
+            at += start.size();
+            for (int k = 0; k < (true_colour ? 3 : 1); ++k) {
+                std::size_t used = 0;
+                rgb[k] = static_cast<unsigned>(std::stoul(line.substr(at), &used));
+                at += used + 1;  // and the ';' or 'm'
+            }
+            return true;
+        };
+        while (at < line.size()) {
+            cell c{};
+            if (!colour("38", c.upper))
+                return std::nullopt;
+            std::array<unsigned, 3> lower{};
+            if (colour("48", lower.data()))
+                c.lower = lower;
+            if (line.compare(at, block.size(), block) != 0)
+                return std::nullopt;
+            at += block.size();
+            cells.push_back(c);
+        }
+    }
+    return lines;
+}
+
+// The picture scaled to drawn_width x drawn_height by a box filter: each drawn pixel the
+// rounded mean of the pixels (r, c) with r * drawn_height / height and c * drawn_width /
+// width its own.
+std::vector<std::array<unsigned, 3>> boxes(const bytes& planar, int width, int height, int drawn_width, int drawn_height)
+{
+    std::vector<std::array<std::uint64_t, 4>> sums(static_cast<std::size_t>(drawn_width * drawn_height), {0, 0, 0, 0});
+    const auto plane = static_cast<std::size_t>(width * height);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            auto& box = sums[static_cast<std::size_t>(r * drawn_height / height * drawn_width + c * drawn_width / width)];
+            for (std::size_t k = 0; k < 3; ++k)
+                box[k] += planar[k * plane + static_cast<std::size_t>(r * width + c)];
+            ++box[3];
+        }
+    std::vector<std::array<unsigned, 3>> means;
+    for (const auto& box : sums)
+        means.push_back({static_cast<unsigned>((box[0] + box[3] / 2) / box[3]), static_cast<unsigned>((box[1] + box[3] / 2) / box[3]),
+                         static_cast<unsigned>((box[2] + box[3] / 2) / box[3])});
+    return means;
+}
+
+// Checks that the text draws the boxes of the picture, drawn_width x drawn_height.
+void expect_drawn(const std::string& text, const bytes& planar, int width, int height, int drawn_width, int drawn_height)
+{
+    const auto lines = parse_cells(text, true);
+    ASSERT_TRUE(lines) << text;
+    ASSERT_EQ(lines->size(), static_cast<std::size_t>((drawn_height + 1) / 2));
+    const auto means = boxes(planar, width, height, drawn_width, drawn_height);
+    for (std::size_t l = 0; l < lines->size(); ++l) {
+        ASSERT_EQ((*lines)[l].size(), static_cast<std::size_t>(drawn_width));
+        for (std::size_t c = 0; c < (*lines)[l].size(); ++c) {
+            const cell& got = (*lines)[l][c];
+            const auto& upper = means[2 * l * static_cast<std::size_t>(drawn_width) + c];
+            EXPECT_EQ(std::vector<unsigned>(got.upper, got.upper + 3), std::vector<unsigned>(upper.begin(), upper.end()));
+            if (2 * l + 1 < static_cast<std::size_t>(drawn_height)) {
+                ASSERT_TRUE(got.lower);
+                EXPECT_EQ(*got.lower, means[(2 * l + 1) * static_cast<std::size_t>(drawn_width) + c]);
+            } else {
+                EXPECT_FALSE(got.lower) << "the last line of an odd height has the terminal's background";
+            }
+        }
+    }
+}
+
+TEST_F(command_line, show_draws_the_picture_scaled_down_by_a_box_filter)
+{
+    // Four solid quadrants: red, green, blue, white.
+    bytes quadrants(3 * 16, 0);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const int q = (r / 2) * 2 + c / 2;
+            const auto at = static_cast<std::size_t>(r * 4 + c);
+            quadrants[at] = q == 0 || q == 3 ? 255 : 0;
+            quadrants[16 + at] = q == 1 || q == 3 ? 255 : 0;
+            quadrants[32 + at] = q >= 2 ? 255 : 0;
+        }
+    write_layout(layout::rgb, "quad", layout_files(layout::rgb, quadrants, 4, 4));
+    const bytes picture = test_picture(7, 5);
+    write_layout(layout::cpi, "pic", layout_files(layout::cpi, picture, 7, 5));
+    write_layout(layout::bmp, "pic", layout_files(layout::bmp, picture, 7, 5));
+    write_layout(layout::planes, "pic", layout_files(layout::planes, picture, 7, 5));
+    const bytes strip = test_picture(3, 1000);
+    write_layout(layout::cli, "strip", layout_files(layout::cli, strip, 3, 1000));
+    write_layout(layout::rgb, "dot", layout_files(layout::rgb, bytes{10, 20, 30}, 1, 1));
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t columns;
+        const bytes& planar;
+        int width, height, drawn_width, drawn_height;
+    } cases[] = {
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, quadrants, 4, 4, 4, 4},
+        {{"--show", "-s", "4x4", "quad.rgb"}, 2, quadrants, 4, 4, 2, 2},
+        {{"--show", "-s", "4x4", "quad.rgb"}, 1, quadrants, 4, 4, 1, 1},
+        {{"--show", "-s", "7x5", "pic.cpi"}, 80, picture, 7, 5, 7, 5},
+        {{"--show", "-s", "7x5", "pic.cpi"}, 3, picture, 7, 5, 3, 2},
+        {{"--show", "pic.bmp"}, 10, picture, 7, 5, 7, 5},
+        {{"--show", "-s", "7x5", "pic.g"}, 10, picture, 7, 5, 7, 5},
+        {{"--show", "-s", "3x1000", "strip.cli"}, 80, strip, 3, 1000, 3, 1000},
+        {{"--show", "-s", "3x1000", "strip.cli"}, 1, strip, 3, 1000, 1, 333},
+        {{"--show", "-s", "1x1", "dot.rgb"}, 80, bytes{10, 20, 30}, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " in " + std::to_string(c.columns) + " columns");
+        const run_result result = run_show(c.args, c.columns);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        expect_drawn(result.out, c.planar, c.width, c.height, c.drawn_width, c.drawn_height);
+    }
+}
+
+TEST_F(command_line, show_in_256_colours_and_refusing_a_wrong_size)
+{
+    bytes colours = {255, 0, 128, 0, 255, 128, 0, 0, 128};  // red, green and blue planes of a 3x1
+    write_layout(layout::rgb, "row", layout_files(layout::rgb, colours, 3, 1));
+    const run_result result = run_show({"--show", "-s", "3x1", "row.rgb"}, 80, false);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto lines = parse_cells(result.out, false);
+    ASSERT_TRUE(lines) << result.out;
+    ASSERT_EQ(lines->size(), 1u);
+    // Red is the cube's 196, green its 46, and the grey of 128 the greys' 244.
+    ASSERT_EQ((*lines)[0].size(), 3u);
+    EXPECT_EQ((*lines)[0][0].upper[0], 196u);
+    EXPECT_EQ((*lines)[0][1].upper[0], 46u);
+    EXPECT_EQ((*lines)[0][2].upper[0], 244u);
+
+    const run_result wrong = run_show({"--show", "-s", "2x2", "row.rgb"}, 80);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_TRUE(wrong.err.starts_with("rgbconv: row.rgb: 9 bytes, but 2x2 needs 12")) << wrong.err;
+    EXPECT_EQ(run_show({"--show", "row.rgb"}, 80).status, 2);  // a raw file needs its size
+}
+
+TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their_lines)
+{
+    write_bytes("photo.raw", layout_files(layout::cpi, smooth_picture(64, 48), 64, 48)[0]);
+    const run_result result = run_show({"--guess", "--show", "photo.raw"}, 16);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> headings;
+    std::istringstream in(result.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.starts_with("\033"))
+            headings.push_back(line);
+    ASSERT_EQ(headings.size(), 3u) << result.out;
+    EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
+}
+
 TEST_F(command_line, names_layouts_in_any_case_and_a_bmp_or_ppm_by_its_first_bytes)
 {
     write_bytes("IN.BMP", layout_files(layout::bmp, picture_7x5, 7, 5)[0]);
@@ -537,13 +733,14 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
-                                         "  or:  rgbconv --guess FILE\n"))
+                                         "  or:  rgbconv --guess [--show] FILE\n"
+                                         "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"))
             << help.out;
         for (std::size_t end = 0, start = 0; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
             EXPECT_LT(end - start, 80u) << "a line of the help fills a terminal's width";
         for (const char* text : {"NAME.rgb", "NAME.r NAME.g NAME.b", "NAME.cpi", "NAME.cli", "NAME.bmp", "--size",
                                  "--version", "| rgbconv", "rgbconv -s 640x480 photo.cpi photo.bmp", "--guess",
-                                 "-s auto"})
+                                 "-s auto", "--show"})
             EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     const run_result version = run({"--version"});

@@ -7,6 +7,7 @@
 #include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "guess_command.hpp"
+#include "show_command.hpp"
 #include "numbers.hpp"
 #include "reporter.hpp"
 
@@ -21,7 +22,8 @@ namespace {
 constexpr const char* help_before_layouts =
     "Usage: rgbconv\n"
     "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
-    "  or:  rgbconv --guess FILE\n"
+    "  or:  rgbconv --guess [--show] FILE\n"
+    "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
     "Convert an image of 8-bit red, green and blue samples between six layouts.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
@@ -39,7 +41,11 @@ constexpr const char* help_after_layouts =
     "                           the size that the input's bytes show, if they show\n"
     "                           one clearly\n"
     "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
-    "                           likeliest first (the layout of a NAME.raw too)\n"
+    "                           likeliest first (the layout of a NAME.raw too);\n"
+    "                           with --show, draw the first three\n"
+    "      --show FILE          draw the picture at the terminal, scaled down to its\n"
+    "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
+    "                           says truecolor, else in 256 colours\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -103,6 +109,7 @@ struct request {
     bool help = false;
     bool version = false;
     bool guess = false;
+    bool show = false;
     std::optional<std::string> size;  // as given
     std::vector<std::string> operands;
 };
@@ -129,6 +136,8 @@ std::string read_arguments(const std::vector<std::string>& args, request& parsed
             parsed.version = true;
         } else if (arg == "--guess") {
             parsed.guess = true;
+        } else if (arg == "--show") {
+            parsed.show = true;
         } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
             if (parsed.size)
                 return "the size is given twice; give -s once";
@@ -148,13 +157,14 @@ std::string read_arguments(const std::vector<std::string>& args, request& parsed
     if ((parsed.help || parsed.version) && !parsed.operands.empty())
         return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
                " is one too many";
-    if (parsed.guess && !parsed.help && !parsed.version) {
-        if (parsed.size)
+    if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {
+        const std::string option = parsed.guess ? "--guess" : "--show";
+        if (parsed.guess && parsed.size)
             return "--guess finds the size; give no -s with it";
         if (parsed.operands.empty())
-            return "--guess needs a file, such as --guess photo.rgb";
+            return option + " needs a file, such as " + option + " photo.rgb";
         if (parsed.operands.size() > 1)
-            return "--guess takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
+            return option + " takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
     }
     return {};
 }
@@ -201,7 +211,7 @@ std::optional<image_geometry> input_size(const reporter& io, const request& pars
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const conversion_limits& limits)
+                     const conversion_limits& limits, const screen& at)
 {
     const reporter io(out, err);
     const parsed_arguments arguments = parse_arguments(args);
@@ -213,7 +223,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (parsed.version)
         return printed(io, "rgbconv " RGBCONV_VERSION "\n");
     if (parsed.guess)
-        return run_guess(io, parsed.operands.front());
+        return run_guess(io, parsed.operands.front(), parsed.show ? &at : nullptr, limits);
 
     // A size as given, checked before the files, so that "-s 640 480" is told about its size.
     std::optional<image_geometry> geometry;
@@ -227,6 +237,15 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     const std::vector<std::string>& files = parsed.operands;
+    if (parsed.show) {
+        std::optional<named_image> shown = image_named_by(files[0]);
+        if (!shown && !(shown = image_named_by_content(files[0])))
+            return usage_error(io, shown_name(files[0]) + ": the extension names no layout; use " + known_extensions());
+        int status = exit_failure;
+        if (!geometry && !(geometry = input_size(io, parsed, *shown, limits, status)))
+            return status;
+        return show_image(io, *shown, *geometry, at, limits);
+    }
     if (files.size() < 2)
         return usage_error(io, files.empty() ? "missing the input and the output file"
                                              : "missing the output file after " + always_quoted(files[0]));

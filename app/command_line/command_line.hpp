@@ -8,6 +8,7 @@
 
 #include "image_size.hpp"
 #include "reporter.hpp"
+#include "show_command.hpp"
 
 namespace rgbconv {
 
@@ -34,7 +35,8 @@ inline int failed(const reporter& io, const std::string& reason)
 // Runs the command line of these arguments (the program's name left out): the help or
 // the version on `out`; a conversion prints nothing there, and every reason and warning
 // goes to `err` as "rgbconv: NAME: reason". Returns the exit status.
+// `at` is where --show draws.
 int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const conversion_limits& limits = {});
+                     const conversion_limits& limits = {}, const screen& at = {});
 
 }  // namespace rgbconv

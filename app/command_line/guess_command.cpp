@@ -7,6 +7,7 @@
 #include "command_line.hpp"
 #include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
+#include "show_command.hpp"
 
 namespace rgbconv {
 
@@ -60,9 +61,37 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
     return std::nullopt;
 }
 
+// The guess's lines, or with --show its first three candidates, each drawn under its line.
+int print_guess(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
+                const screen* show, const conversion_limits& limits)
+{
+    if (show == nullptr)
+        return printed(io, guess_lines(guess));
+    const std::string lines = guess_lines(guess);
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, guess.candidates.size()); ++i) {
+        const size_candidate& c = guess.candidates[i];
+        const std::size_t line_end = lines.find('\n', line_start) + 1;
+        io.say(std::string_view(lines).substr(line_start, line_end - line_start));
+        line_start = line_end;
+        const accepted_size accepted =
+            accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
+        if (!accepted.geometry) {
+            io.explain(shown_name(names.front()) + ": " + accepted.reason);
+            continue;
+        }
+        const named_image as_candidate{c.kind, names.front(), names};
+        // Drawn as it is: the lines say which is likeliest.
+        if (const int status = show_image(io, as_candidate, *accepted.geometry, *show, limits, false);
+            status != exit_success)
+            return status;
+    }
+    return printed(io, "");
+}
+
 }  // namespace
 
-int run_guess(const reporter& io, const std::string& name)
+int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits)
 {
     std::optional<named_image> named = image_named_by(name);
     if (!named)
@@ -87,9 +116,9 @@ int run_guess(const reporter& io, const std::string& name)
         if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
             io.explain(shown_name(name) + " looks " + record_of(best.kind).words + ": " +
                        rename_advice(best.kind, named->base_name));
-        return printed(io, guess_lines(in_layout(found.guess, named->kind)));
+        return print_guess(io, in_layout(found.guess, named->kind), names, show, limits);
     }
-    return printed(io, guess_lines(found.guess));
+    return print_guess(io, found.guess, names, show, limits);
 }
 
 std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)

@@ -11,9 +11,12 @@
 
 namespace rgbconv {
 
-// --guess FILE: prints the likeliest sizes and layouts, or a BMP file's header size.
+struct screen;
+
+// --guess FILE: prints the likeliest sizes and layouts, or the size in the header of a
+// file that has one; with `show`, draws the first three candidates under their lines.
 // Returns the exit status.
-int run_guess(const reporter& io, const std::string& name);
+int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits);
 
 // -s auto: the size of the raw input `from` when its bytes show it clearly; otherwise
 // nothing, and the reason has been given.

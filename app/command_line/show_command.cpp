@@ -1,0 +1,27 @@
+#include "show_command.hpp"
+
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "formats/preview.hpp"
+
+namespace rgbconv {
+
+int show_image(const reporter& io, const named_image& from, const image_geometry& g, const screen& at,
+               const conversion_limits& limits, bool warn)
+{
+    preview picture(g, drawn_size_of(g.width, g.height, at.columns, at.lines));
+    std::vector<std::string> warnings;
+    const failure result = read_image(
+        from, g, warnings, [&](const band& b, const planar_band& planar) { picture.take(b, planar); }, limits.band_bytes,
+        wrong_length::refused);
+    for (const std::string& warning : warnings)
+        if (warn)
+            io.explain(warning);
+    if (result)
+        return failed(io, failure_text(result));
+    return printed(io, picture.text(at.true_colour));
+}
+
+}  // namespace rgbconv

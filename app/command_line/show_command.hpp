@@ -1,0 +1,26 @@
+#pragma once
+// --show: the picture drawn at the terminal, in character cells of half blocks.
+
+#include <cstdint>
+
+#include "formats/conversion.hpp"
+#include "image_size.hpp"
+#include "reporter.hpp"
+
+namespace rgbconv {
+
+// Where the picture is drawn: its width in cells, its height in lines (0: no limit, as
+// where standard output is not a terminal), and whether in 24-bit colour.
+struct screen {
+    std::uint64_t columns = 80;
+    std::uint64_t lines = 0;
+    bool true_colour = true;
+};
+
+// Draws the image `from` of geometry `g` on standard output, read band by band, with
+// the size rules of a conversion; the warnings of a conversion on standard error unless
+// `warn` is false. Returns the exit status.
+int show_image(const reporter& io, const named_image& from, const image_geometry& g, const screen& at,
+               const conversion_limits& limits, bool warn = true);
+
+}  // namespace rgbconv
