@@ -16,6 +16,15 @@ void reporter::explain(const std::string& line) const
     err_.flush();
 }
 
+void reporter::say_on_error(const std::string& lines) const
+{
+    if (lines.empty())
+        return;
+    out_.flush();
+    err_ << lines;
+    err_.flush();
+}
+
 void reporter::usage_error(const std::string& reason) const
 {
     explain(reason);

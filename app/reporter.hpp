@@ -28,6 +28,9 @@ public:
     void explain(const std::string& line) const;
     void explain(const failure& failed) const { explain(failure_text(failed)); }
 
+    // Lines already said elsewhere ("rgbconv: ...\n" each), passed on to standard error.
+    void say_on_error(const std::string& lines) const;
+
     // The reason, and how to learn the command line's usage.
     void usage_error(const std::string& reason) const;
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times converting a folder of BMP files to .rgb files with rgbconv's command line:
-# one at a time, then all processors at once through xargs -P, as the README shows.
+# one at a time, all processors at once through xargs -P, as the README shows, and
+# rgbconv's own -t rgb -j N.
 # Files go to tmpfs (/dev/shm) where there is one. Medians of several passes, each
 # pass checked against the first conversion's outputs.
 #
@@ -35,22 +36,29 @@ in_parallel() {
     find . -maxdepth 1 -name '*.bmp' -print0 | sed -z 's/\.bmp$//' |
         xargs -0 -P "$jobs" -I{} "$binary" {}.bmp {}.rgb
 }
+with_t() {
+    "$binary" -t rgb -j "$jobs" ./*.bmp
+}
 check() {
     for f in ./*.expected; do cmp -s "$f" "${f%.expected}.rgb" || { echo "wrong output: ${f%.expected}.rgb"; exit 1; }; done
     rm -f ./*.rgb
 }
 
-declare -a serial parallel
+declare -a serial parallel own
 for _ in $(seq "$passes"); do
     start=$(now_ms); one_at_a_time; end=$(now_ms); check
     serial+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
     start=$(now_ms); in_parallel; end=$(now_ms); check
     parallel+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+    start=$(now_ms); with_t; end=$(now_ms); check
+    own+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {printf "%.1f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 s=$(median "${serial[@]}")
 p=$(median "${parallel[@]}")
+t=$(median "${own[@]}")
 echo "$images images of ${side}x$side, BMP to .rgb, $passes passes, $jobs processors"
 echo "one at a time:     $s ms median"
 echo "xargs -P $jobs:       $p ms median"
-awk -v s="$s" -v p="$p" 'BEGIN {printf "speed-up:          %.1fx\n", s / p}'
+echo "-t rgb -j $jobs:     $t ms median"
+awk -v s="$s" -v p="$p" -v t="$t" 'BEGIN {printf "speed-up:          %.1fx (xargs), %.1fx (-t)\n", s / p, s / t}'

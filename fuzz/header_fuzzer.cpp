@@ -1,7 +1,8 @@
 // The BMP and PPM header parsers on arbitrary bytes, taken as the whole file. Checks
 // that what they accept is a picture a conversion can read: a size that is not
-// negative, pixels that start after the header and inside the file, an 8-bit sample
-// range; and that the header made for a picture's size parses back to that size.
+// negative, pixels that start after the headers and inside the file, a palette or
+// masks that the pixels can use, an 8-bit sample range; and that the header made for a
+// picture's size parses back to that size.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,13 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bmp_picture& picture = parsed.picture;
-    if (picture.height < 0 || picture.rows.offset < bmp_header_bytes || picture.rows.offset > size)
+    const bmp_pixels& px = picture.pixels;
+    if (picture.height < 0 || picture.rows.offset < bmp_file_header_bytes + picture.info_size ||
+        picture.rows.offset > size)
+        std::abort();
+    if (px.bits <= 8 && (px.palette_size < 1 || px.palette_size > (std::size_t{1} << px.bits)))
+        std::abort();
+    if ((px.bits == 16 || px.bits == 32) &&
+        (px.masks[0].mask == 0 || px.masks[1].mask == 0 || px.masks[2].mask == 0 ||
+         (px.masks[0].mask & px.masks[1].mask) != 0 || (px.masks[0].mask & px.masks[2].mask) != 0 ||
+         (px.masks[1].mask & px.masks[2].mask) != 0))
         std::abort();
     const std::optional<image_geometry> g = make_geometry(picture.width, picture.height);
     if (!g || g->image_bytes > 0x7fffffff)
         return 0;  // no conversion takes it
     const bmp_rows rows = bmp_rows_of(picture, *g, size);
-    if (rows.stride != g->bmp_stride && rows.stride != 3 * g->width)
+    const bool unpadded_24 = px.bits == 24 && rows.stride == 3 * g->width;
+    if (rows.stride != (g->width * px.bits + 31) / 32 * 4 && !unpadded_24)
         std::abort();
     const bmp_header again = encode_bmp_header(*g);
     const parsed_bmp_header back = parse_bmp_header(again, g->bmp_file_bytes);

@@ -476,6 +476,56 @@ TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their
     EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
 }
 
+// ---- -t: many files in one call
+
+TEST_F(command_line, t_converts_many_files_going_on_after_failures_the_same_at_any_j)
+{
+    const bytes picture = test_picture(7, 5);
+    fs::create_directory("out");
+    const std::vector<std::string> files = {"a.cpi", "missing.cpi", "my photo.cpi", "short.cpi", "-dash.cpi"};
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        for (const char* name : {"a.cpi", "my photo.cpi", "-dash.cpi"})
+            write_bytes(name, layout_files(layout::cpi, picture, 7, 5)[0]);
+        write_bytes("short.cpi", counting(9));
+        for (const char* output : {"a.bmp", "my photo.bmp", "-dash.bmp", "out/a.bmp"})
+            fs::remove(output);
+        std::vector<std::string> args = {"-t", "bmp", "-s", "7x5", "-j", jobs, "--"};
+        args.insert(args.end(), files.begin(), files.end());
+        const run_result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("rgbconv: missing.cpi: No such file or directory\nrgbconv: short.cpi: 9 bytes, but 7x5 needs 105"))
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+        for (const char* output : {"a.bmp", "my photo.bmp", "-dash.bmp"})
+            EXPECT_EQ(read_bytes(output), layout_files(layout::bmp, picture, 7, 5)[0]) << output;
+        EXPECT_FALSE(fs::exists("short.bmp"));
+        EXPECT_FALSE(fs::exists("missing.bmp"));
+
+        // Into a folder: the BMP file's size is its header's; the raw file has none.
+        const run_result into = run({"-t", "rgb", "-o", "out", "-j", jobs, "a.bmp", "a.cpi"});
+        EXPECT_EQ(into.status, 1);
+        EXPECT_TRUE(into.err.starts_with("rgbconv: a.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT"))
+            << into.err;
+        EXPECT_EQ(read_bytes("out/a.rgb"), picture);
+    }
+}
+
+TEST_F(command_line, t_leaves_a_file_of_its_layout_and_refuses_what_it_cannot_do)
+{
+    write_bytes("a.bmp", layout_files(layout::bmp, test_picture(7, 5), 7, 5)[0]);
+    const bytes before = *read_bytes("a.bmp");
+    const run_result same = run({"-t", "bmp", "a.bmp"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, "rgbconv: a.bmp is bmp already; it is left as it is\n");
+    EXPECT_EQ(read_bytes("a.bmp"), before);
+    EXPECT_EQ(run({"-t", "png", "a.bmp"}).status, 2);
+    EXPECT_EQ(run({"-t", "rgb", "-j", "0", "a.bmp"}).status, 2);
+    EXPECT_EQ(run({"-t", "rgb"}).status, 2);
+    EXPECT_EQ(run({"-o", "out", "a.bmp", "b.rgb"}).status, 2);
+}
+
 TEST_F(command_line, names_layouts_in_any_case_and_a_bmp_or_ppm_by_its_first_bytes)
 {
     write_bytes("IN.BMP", layout_files(layout::bmp, picture_7x5, 7, 5)[0]);

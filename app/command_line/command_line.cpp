@@ -1,11 +1,14 @@
 #include "command_line.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 #include <span>
 
 #include "formats/conversion.hpp"
 #include "formats/quoting.hpp"
+#include "batch_command.hpp"
 #include "guess_command.hpp"
 #include "show_command.hpp"
 #include "numbers.hpp"
@@ -24,6 +27,7 @@ constexpr const char* help_before_layouts =
     "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
     "  or:  rgbconv --guess [--show] FILE\n"
     "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
+    "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
     "Convert an image of 8-bit red, green and blue samples between six layouts.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
@@ -46,6 +50,9 @@ constexpr const char* help_after_layouts =
     "      --show FILE          draw the picture at the terminal, scaled down to its\n"
     "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
     "                           says truecolor, else in 256 colours\n"
+    "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
+    "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
+    "                           kept; N at a time (-j, all processors by default)\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -55,6 +62,7 @@ constexpr const char* help_after_layouts =
     "  rgbconv photo.bmp photo.r                BMP to photo.r, photo.g, photo.b\n"
     "  rgbconv --guess dump.raw                 what size and layout dump.raw holds\n"
     "  rgbconv -s auto photo.cli photo.bmp      line interleaved, of the size it has\n"
+    "  rgbconv -t bmp -o bmp *.ppm              every PPM file to BMP, in folder bmp\n"
     "\n"
     "A conversion prints nothing when it succeeds (exit status 0). Otherwise it\n"
     "writes no file and gives the reason on standard error, with exit status 1\n"
@@ -111,6 +119,9 @@ struct request {
     bool guess = false;
     bool show = false;
     std::optional<std::string> size;  // as given
+    std::optional<std::string> to;      // -t: the layout of many files' outputs
+    std::optional<std::string> folder;  // -o: where they go
+    std::optional<std::string> jobs;    // -j: how many at a time
     std::vector<std::string> operands;
 };
 
@@ -148,12 +159,27 @@ std::string read_arguments(const std::vector<std::string>& args, request& parsed
             } else {
                 parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
             }
+        } else if (arg.starts_with("-t") || arg.starts_with("-o") || arg.starts_with("-j")) {
+            std::optional<std::string>& value = arg[1] == 't' ? parsed.to : arg[1] == 'o' ? parsed.folder : parsed.jobs;
+            const char* example = arg[1] == 't' ? "bmp" : arg[1] == 'o' ? "converted" : "4";
+            if (value)
+                return "option '" + arg.substr(0, 2) + "' is given twice";
+            if (arg.size() > 2)
+                value = arg.substr(2);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return "option '" + arg + "' needs a value, such as " + arg + " " + example;
         } else if (arg.starts_with("--")) {
             return "unknown option " + always_quoted(arg);
         } else {
             return "unknown option " + always_quoted(arg.substr(0, 2));
         }
     }
+    if ((parsed.folder || parsed.jobs) && !parsed.to)
+        return std::string(parsed.folder ? "-o" : "-j") + " goes with -t LAYOUT, which converts many files";
+    if (parsed.to && (parsed.guess || parsed.show))
+        return std::string("-t converts files; ") + (parsed.guess ? "--guess" : "--show") + " does not go with it";
     if ((parsed.help || parsed.version) && !parsed.operands.empty())
         return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
                " is one too many";
@@ -185,16 +211,20 @@ int usage_error(const reporter& io, const std::string& reason)
 // The size of the input: as given, guessed for -s auto, or from its header.
 // Nothing when it is refused, and the status to exit with.
 std::optional<image_geometry> input_size(const reporter& io, const request& parsed, const named_image& from,
-                                         const conversion_limits& limits, int& status)
+                                         const std::string& name, const conversion_limits& limits, int& status)
 {
     status = exit_failure;
-    const std::string& name = parsed.operands[0];
     const layout_record& record = record_of(from.kind);
     if (record.raw) {
         if (parsed.size == "auto")
             return guessed_size(io, from, limits);
-        status = exit_usage;
-        usage_error(io, shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from));
+        const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
+        if (parsed.to) {  // one of many files: a failure of its own
+            io.explain(reason);
+        } else {
+            status = exit_usage;
+            usage_error(io, reason);
+        }
         return std::nullopt;
     }
     std::int64_t width = 0, height = 0;
@@ -206,6 +236,55 @@ std::optional<image_geometry> input_size(const reporter& io, const request& pars
     if (!accepted.geometry)
         io.explain(shown_name(name) + ": " + accepted.reason);
     return accepted.geometry;
+}
+
+// The layout -t names, by its record's name.
+std::optional<layout> layout_named(const std::string& name)
+{
+    for (const layout_record& record : layout_records())
+        if (name == record.name)
+            return record.kind;
+    return std::nullopt;
+}
+
+// "rgb, planes, cpi, cli, bmp or ppm"
+std::string layout_names()
+{
+    const std::span<const layout_record> records = layout_records();
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
+        text += records[i].name;
+    }
+    return text;
+}
+
+// One file of -t: converted beside itself, or into `folder`, under its base name.
+int convert_one_of_many(const reporter& io, const request& parsed, const std::string& file, layout to_kind,
+                        const std::optional<image_geometry>& given, const conversion_limits& limits)
+{
+    std::optional<named_image> from = image_named_by(file);
+    if (!from && !(from = image_named_by_content(file)))
+        return failed(io, shown_name(file) + ": the extension names no layout; use " + known_extensions());
+    if (from->kind == to_kind) {
+        io.explain(shown_name(file) + " is " + record_of(to_kind).name + " already; it is left as it is");
+        return exit_success;
+    }
+    std::string base_name = from->base_name;
+    if (parsed.folder) {
+        const std::size_t slash = base_name.rfind('/');
+        base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
+    }
+    std::optional<image_geometry> geometry = given;
+    int status = exit_failure;
+    if (!geometry && !(geometry = input_size(io, parsed, *from, file, limits, status)))
+        return exit_failure;
+    std::vector<std::string> warnings;
+    const failure result =
+        convert_image(*from, {to_kind, base_name}, *geometry, warnings, limits.band_bytes, wrong_length::refused);
+    for (const std::string& warning : warnings)
+        io.explain(warning);
+    return result ? failed(io, failure_text(result)) : exit_success;
 }
 
 }  // namespace
@@ -237,12 +316,25 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     const std::vector<std::string>& files = parsed.operands;
+    if (parsed.to) {
+        const std::optional<layout> to_kind = layout_named(*parsed.to);
+        if (!to_kind)
+            return usage_error(io, "-t " + always_quoted(*parsed.to) + " names no layout; use " + layout_names());
+        std::int32_t jobs = static_cast<std::int32_t>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        if (parsed.jobs && (!parse_int32(*parsed.jobs, jobs) || jobs < 1))
+            return usage_error(io, "-j " + always_quoted(*parsed.jobs) + " is not a number of files at a time, such as -j 4");
+        if (files.empty())
+            return usage_error(io, "-t " + *parsed.to + " needs the files to convert");
+        return run_batch(io, files, static_cast<unsigned>(jobs), [&](const reporter& each, const std::string& file) {
+            return convert_one_of_many(each, parsed, file, *to_kind, geometry, limits);
+        });
+    }
     if (parsed.show) {
         std::optional<named_image> shown = image_named_by(files[0]);
         if (!shown && !(shown = image_named_by_content(files[0])))
             return usage_error(io, shown_name(files[0]) + ": the extension names no layout; use " + known_extensions());
         int status = exit_failure;
-        if (!geometry && !(geometry = input_size(io, parsed, *shown, limits, status)))
+        if (!geometry && !(geometry = input_size(io, parsed, *shown, files[0], limits, status)))
             return status;
         return show_image(io, *shown, *geometry, at, limits);
     }
@@ -261,7 +353,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
 
     if (!geometry) {
         int status = exit_failure;
-        if (!(geometry = input_size(io, parsed, from, limits, status)))
+        if (!(geometry = input_size(io, parsed, from, files[0], limits, status)))
             return status;
     }
 
