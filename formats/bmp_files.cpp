@@ -14,9 +14,9 @@ namespace {
 
 failure read_bmp_header(const input_file& file, bmp_picture& picture)
 {
-    std::vector<unsigned char> first_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, bmp_header_most_bytes)));
-    if (const int error = read_extent(file, 0, first_bytes.data(), first_bytes.size()))
-        return reading_failure(file, error);
+    std::vector<unsigned char> first_bytes;
+    if (failure f = read_first_bytes(file, bmp_header_most_bytes, first_bytes))
+        return f;
     parsed_bmp_header parsed = parse_bmp_header(first_bytes, file.size);
     if (!parsed.ok)
         return {stage::reading, file.name, std::move(parsed.reason)};

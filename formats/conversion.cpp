@@ -235,19 +235,33 @@ failure commit_outputs(image_output& out)
 
 }  // namespace
 
-failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
-                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
+namespace {
+
+// As every reading of an image begins: the band's memory allocated before any file is
+// opened, then the input opened and its lengths checked.
+failure start_reading(const named_image& from, const image_geometry& geometry, std::size_t band_bytes,
+                      wrong_length lengths, std::vector<std::string>& warnings, band_plan& plan, band_areas& areas,
+                      image_input& in)
 {
-    const band_plan plan = plan_bands(geometry, band_bytes);
-    const band_areas areas = make_band_areas(plan);
+    plan = plan_bands(geometry, band_bytes);
+    areas = make_band_areas(plan);
     if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
-
-    image_input in;
     in.kind = from.kind;
     if (failure f = open_inputs(in, from, geometry))
         return f;
-    if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))
+    return check_input_sizes(in, from.base_name, geometry, lengths, warnings);
+}
+
+}  // namespace
+
+failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
+                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
+{
+    band_plan plan;
+    band_areas areas;
+    image_input in;
+    if (failure f = start_reading(from, geometry, band_bytes, lengths, warnings, plan, areas, in))
         return f;
 
     image_output out{to.kind, {}};
@@ -268,23 +282,14 @@ failure convert_image(const named_image& from, const named_image& to, const imag
     return failed;
 }
 
-}  // namespace rgbconv
-
-namespace rgbconv {
-
 failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
                    const std::function<void(const band&, const planar_band&)>& take, std::size_t band_bytes,
                    wrong_length lengths)
 {
-    const band_plan plan = plan_bands(geometry, band_bytes);
-    const band_areas areas = make_band_areas(plan);
-    if (!areas.block)
-        return {stage::allocation, {}, std::strerror(ENOMEM)};
+    band_plan plan;
+    band_areas areas;
     image_input in;
-    in.kind = from.kind;
-    if (failure f = open_inputs(in, from, geometry))
-        return f;
-    if (failure f = check_input_sizes(in, from.base_name, geometry, lengths, warnings))
+    if (failure f = start_reading(from, geometry, band_bytes, lengths, warnings, plan, areas, in))
         return f;
     const layout* plane_files = holds_whole_planes(in.kind) ? &in.kind : nullptr;
     failure failed = for_each_band(in, geometry, plan, areas, plane_files, [&](const band& b, band_memory memory) {

@@ -146,6 +146,14 @@ int write_extent(const output_file& file, std::uint64_t offset, const unsigned c
     return 0;
 }
 
+failure read_first_bytes(const input_file& file, std::size_t most, std::vector<unsigned char>& bytes)
+{
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, most)));
+    if (const int error = read_extent(file, 0, bytes.data(), bytes.size()))
+        return reading_failure(file, error);
+    return {};
+}
+
 failure copy_extent(const input_file& in, std::uint64_t in_offset, const output_file& out,
                     std::uint64_t out_offset, std::uint64_t size, unsigned char* buffer,
                     std::size_t buffer_size)

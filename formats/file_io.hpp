@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "failure.hpp"
 #include "output_files.hpp"
@@ -55,6 +56,9 @@ inline failure writing_failure(const output_file& file, int error)
 {
     return file_failure(stage::writing, file.name(), error);
 }
+
+// The first bytes of a file, `most` of them or all it has, for a header's parser.
+failure read_first_bytes(const input_file& file, std::size_t most, std::vector<unsigned char>& bytes);
 
 // Copies `size` bytes from the input at in_offset to the output at out_offset, in the
 // kernel where it can; past the input's end the bytes written are zero. `buffer` is

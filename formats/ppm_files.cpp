@@ -14,9 +14,9 @@ namespace {
 
 failure read_ppm_header(const input_file& file, ppm_picture& picture)
 {
-    std::vector<unsigned char> first_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, ppm_header_most_bytes)));
-    if (const int error = read_extent(file, 0, first_bytes.data(), first_bytes.size()))
-        return reading_failure(file, error);
+    std::vector<unsigned char> first_bytes;
+    if (failure f = read_first_bytes(file, ppm_header_most_bytes, first_bytes))
+        return f;
     parsed_ppm_header parsed = parse_ppm_header(first_bytes, file.size);
     if (!parsed.ok)
         return {stage::reading, file.name, std::move(parsed.reason)};
