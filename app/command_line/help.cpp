@@ -1,0 +1,121 @@
+#include "help.hpp"
+
+#include <algorithm>
+#include <span>
+
+namespace rgbconv {
+
+namespace {
+
+constexpr const char* help_before_layouts =
+    "Usage: rgbconv\n"
+    "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+    "  or:  rgbconv --guess [--show] FILE\n"
+    "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
+    "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
+    "Convert an image of 8-bit red, green and blue samples between six layouts.\n"
+    "\n"
+    "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
+    "base name (without extension) and the image size.\n"
+    "\n"
+    "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
+    "file's extension:\n";
+
+constexpr const char* help_after_layouts =
+    "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
+    "the bytes of that size. A BMP or PPM file's size comes from its header, and\n"
+    "must agree with -s when both are given.\n"
+    "\n"
+    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
+    "                           the size that the input's bytes show, if they show\n"
+    "                           one clearly\n"
+    "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
+    "                           likeliest first (the layout of a NAME.raw too);\n"
+    "                           with --show, draw the first three\n"
+    "      --show FILE          draw the picture at the terminal, scaled down to its\n"
+    "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
+    "                           says truecolor, else in 256 colours\n"
+    "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
+    "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
+    "                           kept; N at a time (-j, all processors by default)\n"
+    "  -h, --help               show this help and exit\n"
+    "      --version            show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  printf '4 photo 640 480 0\\n' | rgbconv   the menu's row 4: .rgb to .bmp\n"
+    "  rgbconv -s 640x480 photo.cpi photo.bmp   pixel interleaved to BMP\n"
+    "  rgbconv photo.bmp photo.r                BMP to photo.r, photo.g, photo.b\n"
+    "  rgbconv --guess dump.raw                 what size and layout dump.raw holds\n"
+    "  rgbconv -s auto photo.cli photo.bmp      line interleaved, of the size it has\n"
+    "  rgbconv -t bmp -o bmp *.ppm              every PPM file to BMP, in folder bmp\n"
+    "\n"
+    "A conversion prints nothing when it succeeds (exit status 0). Otherwise it\n"
+    "writes no file and gives the reason on standard error, with exit status 1\n"
+    "when the conversion failed and 2 when the command line is wrong. --guess exits\n"
+    "with 1 when no size fits the file.\n";
+
+// "  NAME.r NAME.g NAME.b   one plane in each file; ...": each layout's files and what
+// it is, from its record.
+std::string layout_help_lines()
+{
+    constexpr std::size_t column = 25;
+    std::string text;
+    for (const layout_record& record : layout_records()) {
+        std::string line = " ";
+        for (const char* extension : record.extensions) {
+            line += " NAME";
+            line += extension;
+        }
+        line.resize(std::max(line.size() + 3, column), ' ');
+        for (const char* ch = record.help; *ch != '\0'; ++ch) {
+            line += *ch;
+            if (*ch == '\n')
+                line.append(column, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string help_text()
+{
+    return help_before_layouts + layout_help_lines() + help_after_layouts;
+}
+
+std::string known_extensions()
+{
+    const std::span<const layout_record> records = layout_records();
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
+        for (std::size_t j = 0; j < records[i].extensions.size(); ++j) {
+            if (j != 0)
+                text += ' ';
+            text += records[i].extensions[j];
+        }
+    }
+    return text;
+}
+
+std::optional<layout> layout_named(const std::string& name)
+{
+    for (const layout_record& record : layout_records())
+        if (name == record.name)
+            return record.kind;
+    return std::nullopt;
+}
+
+std::string layout_names()
+{
+    const std::span<const layout_record> records = layout_records();
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
+        text += records[i].name;
+    }
+    return text;
+}
+
+}  // namespace rgbconv
