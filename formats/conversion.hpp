@@ -16,10 +16,6 @@ namespace rgbconv {
 // needs: a band of whole rows, or a segment of one row that is wider than this.
 inline constexpr std::size_t default_band_bytes = std::size_t{1} << 20;
 
-// What a conversion does with a raw input whose length is not what the size needs:
-// warns and reads the missing bytes as zero, or refuses.
-enum class wrong_length { warned, refused };
-
 // Converts the image in `from` to `to`, band by band. Every input is opened once, for
 // reading without blocking, and must be a regular file or a block device; the bytes a
 // short input does not hold read as zero, and bytes past those needed are ignored,

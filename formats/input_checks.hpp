@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion.hpp"
 #include "layout_files.hpp"
 
 namespace rgbconv {

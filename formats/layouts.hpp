@@ -51,6 +51,10 @@ struct layout_record {
     failure (*write)(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
 };
 
+// What a conversion does with a raw input whose length is not what the size needs:
+// warns and reads the missing bytes as zero, or refuses.
+enum class wrong_length { warned, refused };
+
 // Every layout, in the order of `layout`.
 std::span<const layout_record> layout_records();
 const layout_record& record_of(layout kind);
