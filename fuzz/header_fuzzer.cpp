@@ -1,8 +1,12 @@
 // The BMP and PPM header parsers on arbitrary bytes, taken as the whole file. Checks
 // that what they accept is a picture a conversion can read: a size that is not
 // negative, pixels that start after the headers and inside the file, a palette or
-// masks that the pixels can use, an 8-bit sample range; and that the header made for a
-// picture's size parses back to that size.
+// masks that the pixels can use, an 8-bit sample range; that a small run-length
+// encoded picture decodes or says why not; and that the header made for a picture's
+// size parses back to that size.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +15,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/bmp_header.hpp"
+#include "formats/bmp_rle.hpp"
 #include "formats/ppm_header.hpp"
 
 static void check_ppm(std::span<const unsigned char> file)
@@ -39,6 +45,38 @@ static void check_ppm(std::span<const unsigned char> file)
         std::abort();
 }
 
+// A run-length encoded picture of a few pixels decoded whole, row by row from the
+// bottom, as the conversion asks for them, from the bytes as a file in memory: every
+// pixel decodes, or a reason says why not.
+static void check_rle(std::span<const unsigned char> bytes, const rgbconv::bmp_picture& picture)
+{
+    using namespace rgbconv;
+    if (!picture.pixels.run_length_encoded || picture.width <= 0 || picture.height <= 0 ||
+        picture.width * picture.height > 4096)
+        return;
+    input_file file;
+    file.name = "rle.bmp";
+    file.fd = unique_fd(::memfd_create("rle", 0));
+    if (file.fd.get() < 0 || ::write(file.fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    file.size = bytes.size();
+    rle_decoder decoder;
+    const auto width = static_cast<std::uint64_t>(picture.width), height = static_cast<std::uint64_t>(picture.height);
+    decoder.start(picture.pixels.bits, width, height, picture.rows.offset);
+    std::vector<unsigned char> indexes(static_cast<std::size_t>(width));
+    for (std::uint64_t row = 0; row < height; ++row) {
+        std::string reason;
+        if (!decoder.decode(file, row, 0, indexes.size(), indexes.data(), reason)) {
+            if (reason.empty())
+                std::abort();
+            return;
+        }
+        for (const unsigned char index : indexes)
+            if (picture.pixels.bits == 4 && index > 15)
+                std::abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace rgbconv;
@@ -52,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bmp_picture& picture = parsed.picture;
     const bmp_pixels& px = picture.pixels;
+    check_rle(file, picture);
     if (picture.height < 0 || picture.rows.offset < bmp_file_header_bytes + picture.info_size ||
         picture.rows.offset > size)
         std::abort();
