@@ -143,6 +143,31 @@ if command -v ppmtobmp > /dev/null; then
             bash -c "'$binary_dir/rgbconv' '$name.bmp' '$name.rgb' && cmp '$name.rgb' '$name-expected.rgb'"
     done
 fi
+# Pillow's BMP files of each mode, against Pillow's own PNG of the same picture.
+pillow=""
+for py in python3 /usr/bin/python3; do
+    if command -v "$py" > /dev/null && "$py" -c 'import PIL' 2> /dev/null; then pillow=$py; break; fi
+done
+if [ -n "$pillow" ]; then
+    convert "${picture[@]}" pillow-source.png
+    "$pillow" -c '
+from PIL import Image
+source = Image.open("pillow-source.png").convert("RGB")
+for mode in ("RGB", "RGBA", "P", "L", "1"):
+    picture = source.convert(mode)
+    picture.save("pillow-%s.bmp" % mode)
+    picture.convert("RGB").save("pillow-%s.png" % mode)
+'
+    for mode in RGB RGBA P L 1; do
+        convert "pillow-$mode.png" -depth 8 -interlace plane "rgb:pillow-$mode-expected.rgb"
+        check "rgbconv reads Pillow's $mode BMP ($(bmp_bits "pillow-$mode.bmp") bits a pixel) as Pillow's PNG of it" \
+            bash -c "'$binary_dir/rgbconv' 'pillow-$mode.bmp' 'pillow-$mode.rgb' && cmp 'pillow-$mode.rgb' 'pillow-$mode-expected.rgb'"
+    done
+elif [ -n "${CI:-}" ]; then
+    echo "Pillow is not installed"; exit 1
+else
+    echo "  (Pillow is not installed: skipped)"
+fi
 # Run-length encoded, 8 and 4 bits, as ImageMagick writes them.
 for colours in 256 16; do
     convert "${picture[@]}" -colors "$colours" -type Palette -compress RLE "BMP3:rle$colours.bmp"
