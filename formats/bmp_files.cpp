@@ -24,14 +24,11 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     return {};
 }
 
-// A channel of `m.bits` bits widened or narrowed to 8, as round(v * 255 / (2^bits - 1)).
+// A channel of `m.bits` bits, widened or narrowed to 8.
 unsigned char channel(std::uint32_t value, const bmp_mask& m)
 {
     const std::uint64_t v = (value & m.mask) >> m.shift;
-    if (m.bits == 8)
-        return static_cast<unsigned char>(v);
-    const std::uint64_t most = (std::uint64_t{1} << m.bits) - 1;
-    return static_cast<unsigned char>((v * 255 * 2 + most) / (2 * most));
+    return m.bits == 8 ? static_cast<unsigned char>(v) : widened(v, (std::uint64_t{1} << m.bits) - 1);
 }
 
 // Decodes `columns` pixels of a line stored as `px` says, the first of them `first_bit`
@@ -71,15 +68,7 @@ bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t colu
 
 failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height)
 {
-    input_file file;
-    if (const int error = open_input(file, name))
-        return reading_failure(file, error);
-    bmp_picture picture;
-    if (failure f = read_bmp_header(file, picture))
-        return f;
-    width = picture.width;
-    height = picture.height;
-    return {};
+    return size_in_header(name, read_bmp_header, width, height);
 }
 
 failure start_bmp_input(image_input& in, const image_geometry& g)
@@ -88,10 +77,8 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
     bmp_picture picture;
     if (failure f = read_bmp_header(file, picture))
         return f;
-    if (static_cast<std::uint64_t>(picture.width) != g.width || static_cast<std::uint64_t>(picture.height) != g.height)
-        return {stage::reading, file.name,
-                "the header says " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                    ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
+    if (failure f = header_disagreement(file, picture.width, picture.height, g))
+        return f;
     in.bmp = bmp_rows_of(picture, g, file.size);
     in.bmp_format = picture.pixels;
     if (picture.pixels.run_length_encoded) {

@@ -56,6 +56,46 @@ bool rle_decoder::take_run_pixel(const input_file& file, unsigned char& index, s
     return !(run_ == 0 && absolute_ && padded_) || next_byte(file, pad, reason);
 }
 
+// Reads the next code and takes it up: a run, or an escape.
+bool rle_decoder::next_code(const input_file& file, std::string& reason)
+{
+    unsigned char count = 0, code = 0;
+    if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
+        return false;
+    low_nibble_ = false;
+    if (count > 0) {  // a run of `count` pixels of `code`
+        run_ = count, absolute_ = false, value_ = code;
+        return true;
+    }
+    switch (code) {
+    case 0:  // the end of the row: the rest of it is 0
+        filling_ = true, fill_row_ = row_ + 1, fill_column_ = 0;
+        break;
+    case 1:  // the end of the picture
+        ended_ = true;
+        break;
+    case 2: {  // move right (at most to the row's end) and up
+        unsigned char right = 0, up = 0;
+        if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
+            return false;
+        if (row_ + up >= height_) {
+            reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " + where() +
+                     " leaves the picture";
+            return false;
+        }
+        // A move at the end of a row counts from the row's start.
+        const std::uint64_t from = column_ == width_ ? 0 : column_;
+        filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min(from + right, width_);
+        break;
+    }
+    default:  // `code` indexes one by one
+        run_ = code, absolute_ = true;
+        padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
+        break;
+    }
+    return true;
+}
+
 bool rle_decoder::next_pixel(const input_file& file, unsigned char& index, std::string& reason)
 {
     for (;;) {
@@ -66,76 +106,22 @@ bool rle_decoder::next_pixel(const input_file& file, unsigned char& index, std::
         filling_ = false;
         if (run_ > 0)
             return take_run_pixel(file, index, reason);
-        unsigned char count = 0, code = 0;
-        if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
+        if (!next_code(file, reason))
             return false;
-        low_nibble_ = false;
-        if (count > 0) {  // a run of `count` pixels of `code`
-            run_ = count, absolute_ = false, value_ = code;
-            continue;
-        }
-        switch (code) {
-        case 0:  // the end of the row: the rest of it is 0
-            filling_ = true, fill_row_ = row_ + 1, fill_column_ = 0;
-            break;
-        case 1:  // the end of the picture
-            ended_ = true;
-            break;
-        case 2: {  // move right (at most to the row's end) and up
-            unsigned char right = 0, up = 0;
-            if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
-                return false;
-            if (row_ + up >= height_) {
-                reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " + where() +
-                         " leaves the picture";
-                return false;
-            }
-            filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min(column_ + right, width_);
-            break;
-        }
-        default:  // `code` indexes one by one
-            run_ = code, absolute_ = true;
-            padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
-            break;
-        }
     }
 }
 
-// At the end of a row, where its data ends: an escape that ends the row or the picture,
-// or a fill that goes on; not a run.
+// At the end of a row, where its data ends: the codes up to the escape that ends the
+// row or the picture, or a move to a row further up. Pixels that runs put past the
+// row's end fall outside the picture (some writers encode the row's padding too).
 bool rle_decoder::end_row(const input_file& file, std::string& reason)
 {
-    // Pixels that runs put past the row's end fall outside the picture (some writers
-    // encode the row's padding too), up to the escape that ends the row or the picture.
     while (!ended_ && !(filling_ && fill_row_ > row_)) {
         for (unsigned char dropped = 0; run_ > 0;)
             if (!take_run_pixel(file, dropped, reason))
                 return false;
-        unsigned char count = 0, code = 0;
-        if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
+        if (!next_code(file, reason))
             return false;
-        low_nibble_ = false;
-        if (count > 0)
-            continue;  // a run past the row's end
-        if (code == 0)
-            break;
-        if (code == 1) {
-            ended_ = true;
-        } else if (code == 2) {
-            unsigned char right = 0, up = 0;
-            if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
-                return false;
-            if (row_ + up >= height_) {
-                reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " +
-                         where() + " leaves the picture";
-                return false;
-            }
-            if (up > 0)
-                filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min<std::uint64_t>(right, width_);
-        } else {
-            run_ = code, absolute_ = true;
-            padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
-        }
     }
     ++row_;
     column_ = 0;

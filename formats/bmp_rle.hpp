@@ -29,6 +29,7 @@ public:
 
 private:
     bool next_byte(const input_file& file, unsigned char& byte, std::string& reason);
+    bool next_code(const input_file& file, std::string& reason);
     bool next_pixel(const input_file& file, unsigned char& index, std::string& reason);
     bool take_run_pixel(const input_file& file, unsigned char& index, std::string& reason);
     bool end_row(const input_file& file, std::string& reason);

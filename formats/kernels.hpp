@@ -5,6 +5,7 @@
 // be tested and measured without a disk.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace rgbconv {
 
@@ -20,6 +21,12 @@ struct planar_band {
 inline planar_band contiguous_planes(unsigned char* planar, std::size_t pixels)
 {
     return {{planar, planar + pixels, planar + 2 * pixels}};
+}
+
+// A sample of 0 to `most` widened (or narrowed) to 0 to 255, as round(v * 255 / most).
+inline unsigned char widened(std::uint64_t v, std::uint64_t most)
+{
+    return static_cast<unsigned char>((v * 255 * 2 + most) / (2 * most));
 }
 
 // .cpi: a band of whole rows, or a segment of one row, is a run of `pixels` triplets.

@@ -41,6 +41,33 @@ struct band_memory {
     unsigned char* file_area;
 };
 
+// The width and height in the header of the file `name`, as `read_header` reads it.
+template <typename Picture>
+failure size_in_header(const std::string& name, failure (*read_header)(const input_file& file, Picture& picture),
+                       std::int64_t& width, std::int64_t& height)
+{
+    input_file file;
+    if (const int error = open_input(file, name))
+        return reading_failure(file, error);
+    Picture picture;
+    if (failure f = read_header(file, picture))
+        return f;
+    width = picture.width;
+    height = picture.height;
+    return {};
+}
+
+// The reading failure of a header whose size is not the one given; none where it is.
+inline failure header_disagreement(const input_file& file, std::int64_t width, std::int64_t height,
+                                   const image_geometry& g)
+{
+    if (static_cast<std::uint64_t>(width) == g.width && static_cast<std::uint64_t>(height) == g.height)
+        return {};
+    return {stage::reading, file.name,
+            "the header says " + std::to_string(width) + " x " + std::to_string(height) + ", the size given is " +
+                std::to_string(g.width) + " x " + std::to_string(g.height)};
+}
+
 // Where the band's run of plane k lies in a layout that holds whole planes.
 sample_place plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k);
 

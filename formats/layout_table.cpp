@@ -153,4 +153,10 @@ std::optional<named_image> image_named_by_content(const std::string& file_name)
     return std::nullopt;
 }
 
+std::optional<named_image> input_named_by(const std::string& file_name)
+{
+    std::optional<named_image> image = image_named_by(file_name);
+    return image ? image : image_named_by_content(file_name);
+}
+
 }  // namespace rgbconv

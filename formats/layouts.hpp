@@ -81,4 +81,7 @@ std::optional<named_image> image_named_by(const std::string& file_name);
 // nothing for another file, or one that cannot be read.
 std::optional<named_image> image_named_by_content(const std::string& file_name);
 
+// An input as the command line names it: by its extension, else by its first bytes.
+std::optional<named_image> input_named_by(const std::string& file_name);
+
 }  // namespace rgbconv

@@ -30,7 +30,7 @@ void widen(const planar_band& planar, std::size_t pixels, unsigned maxval)
 {
     std::array<unsigned char, 256> to{};
     for (unsigned v = 0; v < 256; ++v)
-        to[v] = static_cast<unsigned char>(v >= maxval ? 255 : (v * 255 + maxval / 2) / maxval);
+        to[v] = v >= maxval ? 255 : widened(v, maxval);
     for (unsigned char* plane : planar.plane)
         std::transform(plane, plane + pixels, plane, [&](unsigned char v) { return to[v]; });
 }
@@ -39,15 +39,7 @@ void widen(const planar_band& planar, std::size_t pixels, unsigned maxval)
 
 failure read_ppm_size(const std::string& name, std::int64_t& width, std::int64_t& height)
 {
-    input_file file;
-    if (const int error = open_input(file, name))
-        return reading_failure(file, error);
-    ppm_picture picture;
-    if (failure f = read_ppm_header(file, picture))
-        return f;
-    width = picture.width;
-    height = picture.height;
-    return {};
+    return size_in_header(name, read_ppm_header, width, height);
 }
 
 std::uint64_t ppm_file_bytes(const image_geometry& g)
@@ -66,10 +58,8 @@ failure start_ppm_input(image_input& in, const image_geometry& g)
     ppm_picture picture;
     if (failure f = read_ppm_header(file, picture))
         return f;
-    if (static_cast<std::uint64_t>(picture.width) != g.width || static_cast<std::uint64_t>(picture.height) != g.height)
-        return {stage::reading, file.name,
-                "the header says " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                    ", the size given is " + std::to_string(g.width) + " x " + std::to_string(g.height)};
+    if (failure f = header_disagreement(file, picture.width, picture.height, g))
+        return f;
     in.pixels_at = picture.pixel_offset;
     in.maxval = picture.maxval;
     in.needed = picture.pixel_offset + g.image_bytes;  // what follows the pixels is ignored

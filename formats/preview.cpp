@@ -1,6 +1,7 @@
 #include "preview.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace rgbconv {
 
@@ -48,24 +49,24 @@ void preview::take(const band& b, const planar_band& planar)
 
 unsigned palette_index(unsigned red, unsigned green, unsigned blue)
 {
-    static constexpr unsigned levels[] = {0, 95, 135, 175, 215, 255};
-    const auto nearest_level = [](unsigned v) {
+    static constexpr int levels[] = {0, 95, 135, 175, 215, 255};
+    const auto gap = [](unsigned v, int level) { return std::abs(static_cast<int>(v) - level); };
+    const auto nearest_level = [&](unsigned v) {
         unsigned best = 0;
         for (unsigned i = 1; i < 6; ++i)
-            if ((v > levels[i] ? v - levels[i] : levels[i] - v) < (v > levels[best] ? v - levels[best] : levels[best] - v))
+            if (gap(v, levels[i]) < gap(v, levels[best]))
                 best = i;
         return best;
     };
-    const auto distance = [&](unsigned r, unsigned g, unsigned b) {
-        const auto d = [](unsigned x, unsigned y) { return (x > y ? x - y : y - x) * (x > y ? x - y : y - x); };
-        return d(red, r) + d(green, g) + d(blue, b);
+    const auto distance = [&](int r, int g, int b) {
+        return gap(red, r) * gap(red, r) + gap(green, g) * gap(green, g) + gap(blue, b) * gap(blue, b);
     };
     const unsigned r = nearest_level(red), g = nearest_level(green), b = nearest_level(blue);
     const unsigned cube = 16 + 36 * r + 6 * g + b;
     // The greys 232 to 255 are 8, 18, ..., 238.
     const unsigned mean = (red + green + blue) / 3;
     const unsigned grey_step = mean < 8 ? 0 : std::min(23u, (mean - 8 + 5) / 10);
-    const unsigned grey = 8 + 10 * grey_step;
+    const int grey = static_cast<int>(8 + 10 * grey_step);
     return distance(grey, grey, grey) < distance(levels[r], levels[g], levels[b]) ? 232 + grey_step : cube;
 }
 

@@ -148,13 +148,30 @@ std::optional<image_geometry> input_size(const reporter& io, const request& pars
     return accepted.geometry;
 }
 
+// "photo.png: the extension names no layout; use .rgb, ..."
+std::string names_no_layout(const std::string& name)
+{
+    return shown_name(name) + ": the extension names no layout; use " + known_extensions();
+}
+
+// Converts, then gives the warnings and the reason of a failure.
+int convert_and_report(const reporter& io, const named_image& from, const named_image& to, const image_geometry& g,
+                       const conversion_limits& limits)
+{
+    std::vector<std::string> warnings;
+    const failure result = convert_image(from, to, g, warnings, limits.band_bytes, wrong_length::refused);
+    for (const std::string& warning : warnings)
+        io.explain(warning);
+    return result ? failed(io, failure_text(result)) : exit_success;
+}
+
 // One file of -t: converted beside itself, or into `folder`, under its base name.
 int convert_one_of_many(const reporter& io, const request& parsed, const std::string& file, layout to_kind,
                         const std::optional<image_geometry>& given, const conversion_limits& limits)
 {
-    std::optional<named_image> from = image_named_by(file);
-    if (!from && !(from = image_named_by_content(file)))
-        return failed(io, shown_name(file) + ": the extension names no layout; use " + known_extensions());
+    const std::optional<named_image> from = input_named_by(file);
+    if (!from)
+        return failed(io, names_no_layout(file));
     if (from->kind == to_kind) {
         io.explain(shown_name(file) + " is " + record_of(to_kind).name + " already; it is left as it is");
         return exit_success;
@@ -168,12 +185,7 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
     int status = exit_failure;
     if (!geometry && !(geometry = input_size(io, parsed, *from, file, limits, status)))
         return exit_failure;
-    std::vector<std::string> warnings;
-    const failure result =
-        convert_image(*from, {to_kind, base_name}, *geometry, warnings, limits.band_bytes, wrong_length::refused);
-    for (const std::string& warning : warnings)
-        io.explain(warning);
-    return result ? failed(io, failure_text(result)) : exit_success;
+    return convert_and_report(io, *from, {to_kind, base_name}, *geometry, limits);
 }
 
 }  // namespace
@@ -219,9 +231,9 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         });
     }
     if (parsed.show) {
-        std::optional<named_image> shown = image_named_by(files[0]);
-        if (!shown && !(shown = image_named_by_content(files[0])))
-            return usage_error(io, shown_name(files[0]) + ": the extension names no layout; use " + known_extensions());
+        const std::optional<named_image> shown = input_named_by(files[0]);
+        if (!shown)
+            return usage_error(io, names_no_layout(files[0]));
         int status = exit_failure;
         if (!geometry && !(geometry = input_size(io, parsed, *shown, files[0], limits, status)))
             return status;
@@ -232,13 +244,16 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
                                              : "missing the output file after " + always_quoted(files[0]));
     if (files.size() > 2)
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
-    std::optional<named_image> ends[2];
-    // An input named by no extension may still begin as a BMP or PPM file does.
-    for (std::size_t i = 0; i < 2; ++i)
-        if (!(ends[i] = image_named_by(files[i])) && !(i == 0 && (ends[i] = image_named_by_content(files[i]))))
-            return usage_error(io, shown_name(files[i]) + ": the extension names no layout; use " + known_extensions());
-    const named_image& from = *ends[0];
-    const named_image& to = *ends[1];
+    // An input named by no extension may still begin as a BMP or PPM file does; an
+    // output has no bytes yet.
+    const std::optional<named_image> input = input_named_by(files[0]);
+    if (!input)
+        return usage_error(io, names_no_layout(files[0]));
+    const std::optional<named_image> output = image_named_by(files[1]);
+    if (!output)
+        return usage_error(io, names_no_layout(files[1]));
+    const named_image& from = *input;
+    const named_image& to = *output;
 
     if (!geometry) {
         int status = exit_failure;
@@ -246,11 +261,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return status;
     }
 
-    std::vector<std::string> warnings;
-    const failure result = convert_image(from, to, *geometry, warnings, limits.band_bytes, wrong_length::refused);
-    for (const std::string& warning : warnings)
-        io.explain(warning);
-    return result ? failed(io, failure_text(result)) : exit_success;
+    return convert_and_report(io, from, to, *geometry, limits);
 }
 
 }  // namespace rgbconv

@@ -13,34 +13,28 @@ namespace rgbconv {
 
 namespace {
 
-// The lines --guess prints: the likeliest candidates, each with how it compares.
-std::string guess_lines(const size_guess& guess)
+// The line --guess prints for candidate i: its size, its layout and how it compares.
+std::string guess_line(const size_guess& guess, std::size_t i)
 {
-    constexpr std::size_t shown = 5;
     const size_candidate& best = guess.candidates.front();
-    std::string text;
-    for (std::size_t i = 0; i < std::min(shown, guess.candidates.size()); ++i) {
-        const size_candidate& c = guess.candidates[i];
-        std::string note;
-        if (guess.verdict == guess_verdict::cannot_tell)
-            note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line"
-                          : "fits";
-        else if (i == 0)
-            note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
-        else if (!c.shows_rows)
-            note = "shows no rows";
-        else if (is_rows_side_by_side(c, best))
-            note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
-        else if (!(best.roughness > 0))
-            note = "rougher";
-        else {
-            char ratio[32];
-            std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
-            note = std::string(ratio) + " times as rough";
-        }
-        text += option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
+    const size_candidate& c = guess.candidates[i];
+    std::string note;
+    if (guess.verdict == guess_verdict::cannot_tell)
+        note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line" : "fits";
+    else if (i == 0)
+        note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
+    else if (!c.shows_rows)
+        note = "shows no rows";
+    else if (is_rows_side_by_side(c, best))
+        note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+    else if (!(best.roughness > 0))
+        note = "rougher";
+    else {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
+        note = std::string(ratio) + " times as rough";
     }
-    return text;
+    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
 }
 
 // Why no size fits a raw file whose guess has no candidate but lines, or none at all.
@@ -65,15 +59,12 @@ std::optional<std::string> nothing_fits(const input_guess& found, bool plane_fil
 int print_guess(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
                 const screen* show, const conversion_limits& limits)
 {
-    if (show == nullptr)
-        return printed(io, guess_lines(guess));
-    const std::string lines = guess_lines(guess);
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, guess.candidates.size()); ++i) {
+    const std::size_t shown = std::min<std::size_t>(show == nullptr ? 5 : 3, guess.candidates.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        io.say(guess_line(guess, i));
+        if (show == nullptr)
+            continue;
         const size_candidate& c = guess.candidates[i];
-        const std::size_t line_end = lines.find('\n', line_start) + 1;
-        io.say(std::string_view(lines).substr(line_start, line_end - line_start));
-        line_start = line_end;
         const accepted_size accepted =
             accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
         if (!accepted.geometry) {
@@ -93,9 +84,7 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
 
 int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits)
 {
-    std::optional<named_image> named = image_named_by(name);
-    if (!named)
-        named = image_named_by_content(name);
+    const std::optional<named_image> named = input_named_by(name);
     if (named && !record_of(named->kind).raw) {
         const layout_record& record = record_of(named->kind);
         std::int64_t width = 0, height = 0;

@@ -84,19 +84,38 @@ std::string help_text()
     return help_before_layouts + layout_help_lines() + help_after_layouts;
 }
 
-std::string known_extensions()
+namespace {
+
+// A word for each layout, as a list: "a, b, c or d".
+std::string each_layout(std::string (*word)(const layout_record& record))
 {
     const std::span<const layout_record> records = layout_records();
     std::string text;
     for (std::size_t i = 0; i < records.size(); ++i) {
         text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
-        for (std::size_t j = 0; j < records[i].extensions.size(); ++j) {
-            if (j != 0)
-                text += ' ';
-            text += records[i].extensions[j];
-        }
+        text += word(records[i]);
     }
     return text;
+}
+
+}  // namespace
+
+std::string known_extensions()
+{
+    return each_layout([](const layout_record& record) {
+        std::string extensions;
+        for (const char* extension : record.extensions) {
+            if (!extensions.empty())
+                extensions += ' ';
+            extensions += extension;
+        }
+        return extensions;
+    });
+}
+
+std::string layout_names()
+{
+    return each_layout([](const layout_record& record) { return std::string(record.name); });
 }
 
 std::optional<layout> layout_named(const std::string& name)
@@ -105,17 +124,6 @@ std::optional<layout> layout_named(const std::string& name)
         if (name == record.name)
             return record.kind;
     return std::nullopt;
-}
-
-std::string layout_names()
-{
-    const std::span<const layout_record> records = layout_records();
-    std::string text;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
-        text += records[i].name;
-    }
-    return text;
 }
 
 }  // namespace rgbconv
