@@ -47,6 +47,10 @@ int main(int argc, char** argv)
     // A file-size limit is then a write failure that is reported, not the end of the
     // program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A pipe whose reader has gone is a write failure too, with its reason, exit status 1
+    // and every output left as it was.
+    if (argc > 1)
+        std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1)
         return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, {},
                                          this_screen());

@@ -17,7 +17,7 @@ failure read_bmp_header(const input_file& file, bmp_picture& picture)
     std::vector<unsigned char> first_bytes;
     if (failure f = read_first_bytes(file, bmp_header_most_bytes, first_bytes))
         return f;
-    parsed_bmp_header parsed = parse_bmp_header(first_bytes, file.size);
+    parsed_bmp_header parsed = parse_bmp_header(first_bytes, known_length(file));
     if (!parsed.ok)
         return {stage::reading, file.name, std::move(parsed.reason)};
     picture = parsed.picture;
@@ -66,9 +66,9 @@ bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t colu
 
 }  // namespace
 
-failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height)
+failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height)
 {
-    return size_in_header(name, read_bmp_header, width, height);
+    return size_in_header(file, read_bmp_header, width, height);
 }
 
 failure start_bmp_input(image_input& in, const image_geometry& g)
@@ -79,7 +79,7 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
         return f;
     if (failure f = header_disagreement(file, picture.width, picture.height, g))
         return f;
-    in.bmp = bmp_rows_of(picture, g, file.size);
+    in.bmp = bmp_rows_of(picture, g, known_length(file));
     in.bmp_format = picture.pixels;
     if (picture.pixels.run_length_encoded) {
         // Decoded front to back: the bands go up the picture, as the rows lie.

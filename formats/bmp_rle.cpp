@@ -28,14 +28,19 @@ bool rle_decoder::next_byte(const input_file& file, unsigned char& byte, std::st
 {
     if (taken_ == buffer_.size()) {
         buffer_at_ += buffer_.size();
-        if (buffer_at_ >= file.size) {
-            reason = "the run-length encoded pixels end at byte " + std::to_string(file.size) + ", before " + where();
-            return false;
-        }
-        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, file.size - buffer_at_)));
         taken_ = 0;
-        if (const int error = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
-            reason = file_failure(stage::reading, file.name, error).reason;
+        buffer_.clear();
+        if (buffer_at_ < known_length(file)) {
+            buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, known_length(file) - buffer_at_)));
+            if (const int error = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
+                reason = file_failure(stage::reading, file.name, error).reason;
+                return false;
+            }
+            // A stream's end is found by reading it.
+            buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), known_length(file) - buffer_at_)));
+        }
+        if (buffer_.empty()) {
+            reason = "the run-length encoded pixels end at byte " + std::to_string(buffer_at_) + ", before " + where();
             return false;
         }
     }

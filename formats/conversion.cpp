@@ -141,16 +141,30 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
     });
 }
 
-failure open_inputs(image_input& in, const named_image& image, const image_geometry& g)
+bool read_front_to_back(const image_input& in)
 {
-    for (const std::string& name : file_names(image)) {
-        input_file& file = in.files.emplace_back();
-        if (const int error = open_input(file, name))
-            return reading_failure(file, error);
+    return std::any_of(in.files.begin(), in.files.end(), [](const input_file& file) { return file.stream != nullptr; });
+}
+
+bool written_front_to_back(const image_output& out)
+{
+    return std::any_of(out.files.begin(), out.files.end(), [](const output_file& file) { return file.stream() != nullptr; });
+}
+
+// The bands follow the rows of an end that is a stream: up the picture where its rows
+// are stored bottom-up, as in a BMP file. A stream input leads, since what it passes is
+// gone; a stream output holds what comes ahead of its front, as much as the picture
+// where its order is the other way. Each band takes all three planes, so a planar
+// stream read band by band keeps its red and green planes as it passes them.
+void follow_the_streams(image_input& in, const image_output* out, const image_geometry& g)
+{
+    if (read_front_to_back(in)) {
+        in.bands_from_the_bottom = in.bands_from_the_bottom || (in.kind == layout::bmp && in.bmp.bottom_up);
+        if (in.kind == layout::rgb)
+            in.files.front().stream->keep_until = 2 * g.plane_bytes;
+    } else if (out != nullptr && written_front_to_back(*out) && out->kind == layout::bmp) {
+        in.bands_from_the_bottom = true;
     }
-    const layout_record& record = record_of(in.kind);
-    in.needed = record.file_bytes(g);
-    return record.start_input ? record.start_input(in, g) : failure{};
 }
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
@@ -235,41 +249,60 @@ failure commit_outputs(image_output& out)
 
 }  // namespace
 
+failure open_image(const named_image& from, image_input& in, stream_inputs streams)
+{
+    in.kind = from.kind;
+    in.base_name = from.base_name;
+    for (const std::string& name : file_names(from)) {
+        input_file& file = in.files.emplace_back();
+        if (const int error = open_input(file, name, streams))
+            return reading_failure(file, error);
+    }
+    return {};
+}
+
 namespace {
 
-// As every reading of an image begins: the band's memory allocated before any file is
-// opened, then the input opened and its lengths checked.
-failure start_reading(const named_image& from, const image_geometry& geometry, std::size_t band_bytes,
-                      wrong_length lengths, std::vector<std::string>& warnings, band_plan& plan, band_areas& areas,
-                      image_input& in)
+// As every reading of an image begins: the band's memory allocated, before any file is
+// opened where `from` names the input still to open; then its header read and its
+// lengths checked.
+failure start_reading(image_input& in, const named_image* from, const image_geometry& geometry,
+                      std::size_t band_bytes, wrong_length lengths, std::vector<std::string>& warnings,
+                      band_plan& plan, band_areas& areas)
 {
     plan = plan_bands(geometry, band_bytes);
     areas = make_band_areas(plan);
     if (!areas.block)
         return {stage::allocation, {}, std::strerror(ENOMEM)};
-    in.kind = from.kind;
-    if (failure f = open_inputs(in, from, geometry))
-        return f;
-    return check_input_sizes(in, from.base_name, geometry, lengths, warnings);
+    if (from != nullptr)
+        if (failure f = open_image(*from, in, stream_inputs::refused))
+            return f;
+    const layout_record& record = record_of(in.kind);
+    in.needed = record.file_bytes(geometry);
+    if (record.start_input)
+        if (failure f = record.start_input(in, geometry))
+            return f;
+    return check_input_sizes(in, geometry, lengths, warnings);
 }
 
-}  // namespace
-
-failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
-                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
+failure convert(image_input& in, const named_image* from, const named_image& to, const image_geometry& geometry,
+                std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
     band_plan plan;
     band_areas areas;
-    image_input in;
-    if (failure f = start_reading(from, geometry, band_bytes, lengths, warnings, plan, areas, in))
+    if (failure f = start_reading(in, from, geometry, band_bytes, lengths, warnings, plan, areas))
         return f;
 
     image_output out{to.kind, {}};
     failure failed = create_outputs(in, out, to, geometry);
+    const bool copied_plane_by_plane = holds_whole_planes(in.kind) && holds_whole_planes(to.kind);
+    if (!failed && !copied_plane_by_plane)
+        follow_the_streams(in, &out, geometry);
     if (!failed)
-        failed = holds_whole_planes(from.kind) && holds_whole_planes(to.kind)
-                     ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
-                     : move_bands(in, out, geometry, plan, areas);
+        failed = copied_plane_by_plane ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
+                                       : move_bands(in, out, geometry, plan, areas);
+    if (!failed)
+        failed = check_stream_lengths(in, geometry, lengths, warnings);
     if (!failed) {
         warn_of_shrunk_inputs(in, warnings);
         failed = commit_outputs(out);
@@ -282,23 +315,55 @@ failure convert_image(const named_image& from, const named_image& to, const imag
     return failed;
 }
 
-failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
-                   const std::function<void(const band&, const planar_band&)>& take, std::size_t band_bytes,
-                   wrong_length lengths)
+failure read(image_input& in, const named_image* from, const image_geometry& geometry,
+             std::vector<std::string>& warnings, const std::function<void(const band&, const planar_band&)>& take,
+             std::size_t band_bytes, wrong_length lengths)
 {
     band_plan plan;
     band_areas areas;
-    image_input in;
-    if (failure f = start_reading(from, geometry, band_bytes, lengths, warnings, plan, areas, in))
+    if (failure f = start_reading(in, from, geometry, band_bytes, lengths, warnings, plan, areas))
         return f;
+    follow_the_streams(in, nullptr, geometry);
     const layout* plane_files = holds_whole_planes(in.kind) ? &in.kind : nullptr;
     failure failed = for_each_band(in, geometry, plan, areas, plane_files, [&](const band& b, band_memory memory) {
         take(b, memory.planar);
         return failure{};
     });
     if (!failed)
+        failed = check_stream_lengths(in, geometry, lengths, warnings);
+    if (!failed)
         warn_of_shrunk_inputs(in, warnings);
     return failed;
+}
+
+}  // namespace
+
+failure convert_image(const named_image& from, const named_image& to, const image_geometry& geometry,
+                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
+{
+    image_input in;
+    return convert(in, &from, to, geometry, warnings, band_bytes, lengths);
+}
+
+failure convert_image(image_input& in, const named_image& to, const image_geometry& geometry,
+                      std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
+{
+    return convert(in, nullptr, to, geometry, warnings, band_bytes, lengths);
+}
+
+failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
+                   const std::function<void(const band&, const planar_band&)>& take, std::size_t band_bytes,
+                   wrong_length lengths)
+{
+    image_input in;
+    return read(in, &from, geometry, warnings, take, band_bytes, lengths);
+}
+
+failure read_image(image_input& in, const image_geometry& geometry, std::vector<std::string>& warnings,
+                   const std::function<void(const band&, const planar_band&)>& take, std::size_t band_bytes,
+                   wrong_length lengths)
+{
+    return read(in, nullptr, geometry, warnings, take, band_bytes, lengths);
 }
 
 }  // namespace rgbconv

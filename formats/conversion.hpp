@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernels.hpp"
+#include "layout_files.hpp"
 #include "layouts.hpp"
 
 namespace rgbconv {
@@ -30,10 +31,26 @@ failure convert_image(const named_image& from, const named_image& to, const imag
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
                       wrong_length lengths = wrong_length::warned);
 
+// Opens the files of `from` for a conversion, before its size is known, so that a
+// stream's header is read once: by the layout's header_size, then by the conversion.
+// A stream is refused or read front to back, as `streams` says.
+failure open_image(const named_image& from, image_input& in, stream_inputs streams);
+
+// Converts the image opened in `in`, as above. Where an input or an output is a
+// stream, the bands follow its order, and what the other end needs in another order
+// is held in memory: the red and green planes of a planar input, or the rows of an
+// output stored the other way up. A stream's length is checked once it is read.
+failure convert_image(image_input& in, const named_image& to, const image_geometry& geometry,
+                      std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
+                      wrong_length lengths = wrong_length::warned);
+
 // Reads the image in `from` band by band as convert_image does, the same checks and
 // warnings first, and hands each band's planar samples to `take`, in the order read
 // (down the picture, or up it for a file whose rows must be read from the bottom).
 failure read_image(const named_image& from, const image_geometry& geometry, std::vector<std::string>& warnings,
+                   const std::function<void(const band&, const planar_band&)>& take,
+                   std::size_t band_bytes = default_band_bytes, wrong_length lengths = wrong_length::warned);
+failure read_image(image_input& in, const image_geometry& geometry, std::vector<std::string>& warnings,
                    const std::function<void(const band&, const planar_band&)>& take,
                    std::size_t band_bytes = default_band_bytes, wrong_length lengths = wrong_length::warned);
 

@@ -17,6 +17,10 @@ failure file_failure(stage where, const std::string& name, int error)
     case not_a_regular_file: return {where, name, "not a regular file"};
     case name_holds_nul: return {where, name, "a file name cannot hold a NUL byte"};
     case name_leads_elsewhere: return {where, name, "the name was pointed at another file while the conversion ran"};
+    case a_terminal:
+        return {where, name, where == stage::writing ? "a terminal, where a picture's bytes are not written; redirect it to a file or a pipe"
+                                                     : "a terminal, where a picture's bytes are not read from; redirect a file or a pipe to it"};
+    case passed_in_the_stream: return {where, name, "its bytes were asked for out of the order of the stream"};
     default: return {where, name, std::strerror(error)};
     }
 }
@@ -69,17 +73,54 @@ int count_bytes(input_file& file)
 
 }  // namespace
 
-int open_input(input_file& file, const std::string& name)
+namespace {
+
+// A FIFO opened without blocking reads as ended until a writer opens it: it is opened
+// again as `cat` opens it, waiting for one; the name must still lead to it then.
+int open_fifo_waiting(input_file& file, const struct stat& opened)
+{
+    unique_fd waiting(::open(file.name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (waiting.get() < 0 || ::fstat(waiting.get(), &status) != 0)
+        return errno;
+    if (status.st_dev != opened.st_dev || status.st_ino != opened.st_ino)
+        return name_leads_elsewhere;
+    file.fd = std::move(waiting);
+    return 0;
+}
+
+int open_stream(input_file& file, const struct stat& status, stream_inputs streams)
+{
+    if (streams == stream_inputs::refused)
+        return not_a_regular_file;
+    if (::isatty(file.fd.get()) == 1)
+        return a_terminal;
+    if (S_ISFIFO(status.st_mode) && file.name != standard_input_name)
+        if (const int error = open_fifo_waiting(file, status))
+            return error;
+    file.stream = std::make_unique<input_stream>();
+    file.size = unknown_size;
+    return 0;
+}
+
+}  // namespace
+
+int open_input(input_file& file, const std::string& name, stream_inputs streams)
 {
     file.name = name;
-    if (name.find('\0') != std::string::npos)
-        return name_holds_nul;
-    // Without blocking, so that a FIFO cannot hang the program before it is refused. A
-    // file that another program holds a lease on is waited for, as any reader waits.
-    constexpr int opening = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-    file.fd = unique_fd(::open(name.c_str(), opening | O_NONBLOCK));
-    if (file.fd.get() < 0 && errno == EWOULDBLOCK)
-        file.fd = unique_fd(::open(name.c_str(), opening));
+    const bool standard_input = name == standard_input_name;
+    if (standard_input) {
+        file.fd = unique_fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    } else {
+        if (name.find('\0') != std::string::npos)
+            return name_holds_nul;
+        // Without blocking, so that a FIFO cannot hang the program before it is refused.
+        // A file that another program holds a lease on is waited for, as any reader waits.
+        constexpr int opening = O_RDONLY | O_NOCTTY | O_CLOEXEC;
+        file.fd = unique_fd(::open(name.c_str(), opening | O_NONBLOCK));
+        if (file.fd.get() < 0 && errno == EWOULDBLOCK)
+            file.fd = unique_fd(::open(name.c_str(), opening));
+    }
     if (file.fd.get() < 0)
         return errno;
     struct stat status {};
@@ -87,7 +128,9 @@ int open_input(input_file& file, const std::string& name)
         return errno;
     if (S_ISDIR(status.st_mode))
         return EISDIR;
-    if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
+        return open_stream(file, status, streams);
+    if (!standard_input) {  // the flags of standard input are its owner's too
         const int flags = ::fcntl(file.fd.get(), F_GETFL);
         if (flags < 0 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
             return errno;
@@ -98,18 +141,17 @@ int open_input(input_file& file, const std::string& name)
         // Files of /proc and the like tell a size of 0 whatever they hold: theirs is read.
         return file.size == 0 ? count_bytes(file) : 0;
     }
-    if (S_ISBLK(status.st_mode)) {
-        const off_t end = ::lseek(file.fd.get(), 0, SEEK_END);
-        if (end < 0)
-            return errno;
-        file.size = static_cast<std::uint64_t>(end);
-        return 0;
-    }
-    return not_a_regular_file;
+    const off_t end = ::lseek(file.fd.get(), 0, SEEK_END);
+    if (end < 0)
+        return errno;
+    file.size = static_cast<std::uint64_t>(end);
+    return 0;
 }
 
 int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size)
 {
+    if (file.stream)
+        return read_stream(file.fd.get(), *file.stream, offset, to, size);
     while (size > 0) {
         const ssize_t got = ::pread(file.fd.get(), to, size, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
@@ -130,6 +172,8 @@ int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to,
 
 int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size)
 {
+    if (file.stream())
+        return write_stream(file.fd(), *file.stream(), offset, from, size);
     while (size > 0) {
         const ssize_t put = ::pwrite(file.fd(), from, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
@@ -148,9 +192,12 @@ int write_extent(const output_file& file, std::uint64_t offset, const unsigned c
 
 failure read_first_bytes(const input_file& file, std::size_t most, std::vector<unsigned char>& bytes)
 {
+    if (file.stream)  // kept, for the reader that comes for them again
+        file.stream->keep_until = std::max<std::uint64_t>(file.stream->keep_until, most);
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, most)));
     if (const int error = read_extent(file, 0, bytes.data(), bytes.size()))
         return reading_failure(file, error);
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), known_length(file))));
     return {};
 }
 
@@ -163,7 +210,7 @@ failure copy_extent(const input_file& in, std::uint64_t in_offset, const output_
     // loop below goes on from there and names the side that failed.
     auto from = static_cast<off_t>(in_offset);
     auto to = static_cast<off_t>(out_offset);
-    while (size > 0) {
+    while (size > 0 && !in.stream && !out.stream()) {
         const ssize_t copied = ::copy_file_range(in.fd.get(), &from, out.fd(), &to,
                                                  static_cast<std::size_t>(std::min<std::uint64_t>(size, SSIZE_MAX)), 0);
         if (copied < 0 && errno == EINTR)

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "failure.hpp"
 #include "output_files.hpp"
+#include "streams.hpp"
 #include "unique_fd.hpp"
 
 namespace rgbconv {
@@ -19,15 +22,30 @@ inline constexpr int not_a_regular_file = -1;
 // A name that holds a NUL byte, which no file name can.
 inline constexpr int name_holds_nul = -2;
 
+// How an input that is a pipe, a FIFO or another stream is taken: refused at once, or
+// read front to back (opened as `cat` opens it, waiting for a FIFO's writer).
+enum class stream_inputs { refused, read };
+
 struct input_file {
     std::string name;
     unique_fd fd;
-    std::uint64_t size = 0;          // the bytes it holds when opened
+    std::uint64_t size = 0;          // the bytes it holds when opened; a stream's are not known
     bool size_from_status = false;  // told by the system, not counted by reading
+    std::unique_ptr<input_stream> stream;  // a stream's state; null for a file
 };
 
-// Opens name for reading: 0, the errno, not_a_regular_file or name_holds_nul.
-int open_input(input_file& file, const std::string& name);
+// The size of a stream not yet read to its end.
+inline constexpr std::uint64_t unknown_size = ~std::uint64_t{0};
+
+// The bytes the input is known to hold: its size, or what a stream held once it ended.
+inline std::uint64_t known_length(const input_file& file)
+{
+    return file.stream && file.stream->ended ? file.stream->position : file.size;
+}
+
+// Opens name for reading, standard input for standard_input_name: 0, the errno,
+// not_a_regular_file, a_terminal or name_holds_nul.
+int open_input(input_file& file, const std::string& name, stream_inputs streams = stream_inputs::refused);
 
 // Fills `size` bytes from `offset`; the bytes past the end of the file are zero.
 int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size);

@@ -84,32 +84,78 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
 
 }  // namespace
 
-failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
-                          wrong_length lengths, std::vector<std::string>& warnings)
+namespace {
+
+// A length of `bytes` ("10", or "more than 12" for a stream that goes on) that is not
+// the `needed` one: refused or warned of, with `fitting` the sizes that would fit it.
+failure wrong_length_of(const input_file& file, const std::string& bytes, bool short_of_it, const std::string& fitting,
+                        const image_input& in, const image_geometry& g, wrong_length lengths,
+                        std::vector<std::string>& warnings)
+{
+    const bool has_header = !record_of(in.kind).raw;
+    if (lengths == wrong_length::refused && !has_header)
+        return {stage::reading, file.name,
+                bytes + " bytes, but " + option_size_text(g.width, g.height) + " needs " + std::to_string(in.needed) + fitting};
+    warnings.push_back(shown_name(file.name) + " has " + bytes + " bytes; " +
+                       (has_header ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
+                       std::to_string(in.needed) +
+                       (short_of_it ? "; the missing bytes read as zero" : "; the extra bytes are ignored") + fitting);
+    return {};
+}
+
+bool any_stream(const image_input& in)
+{
+    return std::any_of(in.files.begin(), in.files.end(), [](const input_file& file) { return file.stream != nullptr; });
+}
+
+}  // namespace
+
+failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
+                          std::vector<std::string>& warnings)
 {
     const bool has_header = !record_of(in.kind).raw;
     const std::uint64_t needed = in.needed;
-    bool all_fit = true;
+    // A stream's length is known once it is read (check_stream_lengths), and its bytes
+    // are read once: none are looked at for the sizes they fit.
+    bool all_fit = !any_stream(in);
     std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
     for (const input_file& file : in.files) {
-        if (file.size == needed || (file.size > needed && has_header))
+        if (file.stream || file.size == needed || (file.size > needed && has_header))
             continue;
         all_fit = false;
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = fitting_sizes_text(in, base_name);
+            sizes_that_fit = any_stream(in) ? std::string() : fitting_sizes_text(in, in.base_name);
         const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
-        if (lengths == wrong_length::refused && !has_header)
-            return {stage::reading, file.name,
-                    std::to_string(file.size) + " bytes, but " + option_size_text(g.width, g.height) + " needs " +
-                        std::to_string(needed) + fitting};
-        warnings.push_back(shown_name(file.name) + " has " + std::to_string(file.size) + " bytes; " +
-                           (has_header ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
-                           std::to_string(needed) +
-                           (file.size < needed ? "; the missing bytes read as zero" : "; the extra bytes are ignored") +
-                           fitting);
+        if (failure f = wrong_length_of(file, std::to_string(file.size), file.size < needed, fitting, in, g, lengths, warnings))
+            return f;
     }
     if (all_fit && !has_header && g.plane_bytes != 0)
-        warn_of_likelier_size(in, base_name, g, warnings);
+        warn_of_likelier_size(in, in.base_name, g, warnings);
+    return {};
+}
+
+failure check_stream_lengths(const image_input& in, const image_geometry& g, wrong_length lengths,
+                             std::vector<std::string>& warnings)
+{
+    for (const input_file& file : in.files) {
+        if (!file.stream)
+            continue;
+        const input_stream& stream = *file.stream;
+        if (stream.ended && stream.position < in.needed) {
+            const std::string hint = record_of(in.kind).raw ? length_hint(stream.position, g) : std::string();
+            if (failure f = wrong_length_of(file, std::to_string(stream.position), true, hint, in, g, lengths, warnings))
+                return f;
+            continue;
+        }
+        if (!record_of(in.kind).raw)  // a BMP or PPM stream may carry more after its pixels
+            continue;
+        unsigned char next = 0;  // past the bytes needed: is there one?
+        if (const int error = read_extent(file, in.needed, &next, 1))
+            return reading_failure(file, error);
+        if (!(stream.ended && stream.position == in.needed))
+            if (failure f = wrong_length_of(file, "more than " + std::to_string(in.needed), false, {}, in, g, lengths, warnings))
+                return f;
+    }
     return {};
 }
 

@@ -15,8 +15,13 @@ namespace rgbconv {
 // tell which sizes fit, and which of them are likely: a wrong length is refused or
 // warned of, as `lengths` says, with the sizes that fit; a right one whose swap or
 // other raw layout the bytes show clearly is warned of.
-failure check_input_sizes(const image_input& in, const std::string& base_name, const image_geometry& g,
-                          wrong_length lengths, std::vector<std::string>& warnings);
+failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
+                          std::vector<std::string>& warnings);
+
+// The same of a stream, once it is read: one that ended short, or a raw one that goes
+// on past the bytes needed (one more byte is read to see).
+failure check_stream_lengths(const image_input& in, const image_geometry& g, wrong_length lengths,
+                             std::vector<std::string>& warnings);
 
 // An input cut short while it was read gave zeros for the bytes it lost.
 void warn_of_shrunk_inputs(const image_input& in, std::vector<std::string>& warnings);

@@ -18,6 +18,7 @@ namespace rgbconv {
 
 struct image_input {
     layout kind = layout::rgb;
+    std::string base_name;          // as advice to rename it names it
     std::vector<input_file> files;  // the three plane files, or the one file
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
     bool bands_from_the_bottom = false;  // read in the file's order, its rows bottom-up
@@ -41,14 +42,11 @@ struct band_memory {
     unsigned char* file_area;
 };
 
-// The width and height in the header of the file `name`, as `read_header` reads it.
+// The width and height in the header of `file`, as `read_header` reads it.
 template <typename Picture>
-failure size_in_header(const std::string& name, failure (*read_header)(const input_file& file, Picture& picture),
+failure size_in_header(const input_file& file, failure (*read_header)(const input_file& file, Picture& picture),
                        std::int64_t& width, std::int64_t& height)
 {
-    input_file file;
-    if (const int error = open_input(file, name))
-        return reading_failure(file, error);
     Picture picture;
     if (failure f = read_header(file, picture))
         return f;
@@ -89,7 +87,7 @@ failure start_bmp_input(image_input& in, const image_geometry& g);
 failure start_bmp_output(const image_output& out, const image_geometry& g);
 failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
 failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
-failure read_bmp_size(const std::string& name, std::int64_t& width, std::int64_t& height);
+failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height);
 
 // PPM: its header's length depends on the size, so its file bytes and sample places too.
 std::uint64_t ppm_file_bytes(const image_geometry& g);
@@ -98,6 +96,6 @@ failure start_ppm_input(image_input& in, const image_geometry& g);
 failure start_ppm_output(const image_output& out, const image_geometry& g);
 failure read_ppm(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
 failure write_ppm(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
-failure read_ppm_size(const std::string& name, std::int64_t& width, std::int64_t& height);
+failure read_ppm_size(const input_file& file, std::int64_t& width, std::int64_t& height);
 
 }  // namespace rgbconv

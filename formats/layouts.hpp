@@ -21,6 +21,7 @@ enum class layout { rgb, planes, cpi, cli, bmp, ppm };
 
 struct image_input;
 struct image_output;
+struct input_file;
 struct band_memory;
 
 // Which of a layout's files holds a sample, and at what byte.
@@ -41,9 +42,9 @@ struct layout_record {
     std::uint64_t (*file_bytes)(const image_geometry& g);  // of each of its files
     // Where sample k of pixel (r, c) lies in its files, as rgbconv writes them.
     sample_place (*place)(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
-    // Where the file has a header: the size it says, read from the file `name`;
-    // otherwise null.
-    failure (*header_size)(const std::string& name, std::int64_t& width, std::int64_t& height);
+    // Where the file has a header: the size it says, read from the open file; otherwise
+    // null.
+    failure (*header_size)(const input_file& file, std::int64_t& width, std::int64_t& height);
     // Before the first band, where the files have a header; otherwise null.
     failure (*start_input)(image_input& in, const image_geometry& g);
     failure (*start_output)(const image_output& out, const image_geometry& g);

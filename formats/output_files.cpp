@@ -229,7 +229,8 @@ output_file::output_file(output_file&& other) noexcept
       signal_slot_(std::exchange(other.signal_slot_, -1)),
       aside_name_(std::exchange(other.aside_name_, {})),
       placed_(other.placed_),
-      fate_(other.fate_)
+      fate_(other.fate_),
+      stream_(std::move(other.stream_))
 {
     other.made_by_link_ = false;
 }
@@ -251,6 +252,8 @@ output_file::~output_file()
 
 int output_file::create()
 {
+    if (name_ == standard_output_name)
+        return open_standard_output();
     if (name_.find('\0') != std::string::npos)
         return EINVAL;
     folder_ = open_folder(folder_part(name_));
@@ -294,11 +297,8 @@ int output_file::open_target()
     if (::fstat(target_.get(), &target_status_) != 0)
         return errno;
     target_exists_ = true;
-    if (!S_ISREG(target_status_.st_mode)) {
-        in_place_ = true;
-        fate_ = output_fate::written_in_place;
-        return 0;
-    }
+    if (!S_ISREG(target_status_.st_mode))
+        return written_in_place();
     fate_ = made_by_link_ ? output_fate::not_created : output_fate::unchanged;
     struct stat named {}, entry {};
     if (::stat(name_.c_str(), &named) != 0 || !same_file(named, target_status_))
@@ -317,6 +317,34 @@ int output_file::open_target()
         return retry;
     folder_ = std::move(folder);
     entry_ = last_part(path);
+    return 0;
+}
+
+// Standard output is written as it is, front to back, whatever it is: a file opened
+// for appending would put every write at its end.
+int output_file::open_standard_output()
+{
+    target_ = unique_fd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (target_.get() < 0 || ::fstat(target_.get(), &target_status_) != 0)
+        return errno;
+    target_exists_ = true;
+    if (const int refused = written_in_place())
+        return refused;
+    if (!stream_)
+        stream_ = std::make_unique<output_stream>();
+    return 0;
+}
+
+// A device, FIFO or standard output: written where it is, and front to back where it
+// cannot seek.
+int output_file::written_in_place()
+{
+    if (::isatty(target_.get()) == 1)
+        return a_terminal;
+    in_place_ = true;
+    fate_ = output_fate::written_in_place;
+    if (::lseek(target_.get(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
+        stream_ = std::make_unique<output_stream>();
     return 0;
 }
 
@@ -345,6 +373,8 @@ int output_file::make_temporary()
 
 output_fate fate_of_untouched(const std::string& name)
 {
+    if (name == standard_output_name)
+        return output_fate::unknown;
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0)
         return S_ISREG(status.st_mode) ? output_fate::unchanged : output_fate::unknown;
@@ -353,6 +383,8 @@ output_fate fate_of_untouched(const std::string& name)
 
 int output_file::finish()
 {
+    if (stream_)
+        return finish_stream(*stream_);
     if (in_place_ || !target_exists_ || made_by_link_)
         return 0;
     // The owner first: changing it clears the set-user-ID and set-group-ID bits and the

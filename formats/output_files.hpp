@@ -17,12 +17,17 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "streams.hpp"
 #include "unique_fd.hpp"
 
 namespace rgbconv {
 
 // Why an output cannot be put in place, beside the errno values.
 inline constexpr int name_leads_elsewhere = -3;  // its name was pointed at another file meanwhile
+// A terminal, which a picture's bytes are neither read from nor written to.
+inline constexpr int a_terminal = -4;
 
 // What became of an output, as the conversion knows it.
 enum class output_fate {
@@ -31,7 +36,7 @@ enum class output_fate {
     not_created,       // it did not exist, and still does not
     replaced,          // the new content is in place
     created,           // the new content is in place, where there was no file
-    written_in_place,  // a device or FIFO, written as it is
+    written_in_place,  // a device, FIFO or standard output, written as it is
 };
 
 class output_file {
@@ -43,8 +48,10 @@ public:
     ~output_file();
 
     const std::string& name() const { return name_; }
-    // Where the bands go: the temporary, or a device or FIFO itself.
+    // Where the bands go: the temporary, or a device, FIFO or standard output itself.
     int fd() const { return in_place_ ? target_.get() : temporary_.get(); }
+    // A target that cannot seek (a pipe, a FIFO), written front to back; else null.
+    output_stream* stream() const { return stream_.get(); }
     output_fate fate() const { return fate_; }
     bool in_place() const { return in_place_; }
     // The status of the file the name leads to, after create(), when there is one.
@@ -52,10 +59,12 @@ public:
 
     // Opens the target through the kernel and makes the temporary beside it: 0 or an
     // errno. An existing regular file must be writable; a device or FIFO is opened
-    // without blocking and written in place.
+    // without blocking (a FIFO without a reader fails) and written in place, and so is
+    // standard output, for standard_output_name. A terminal is refused (a_terminal).
     int create();
-    // Every byte written: gives the temporary the owner, group, mode, ACL and extended
-    // attributes of the file it replaces (the owner where the process may set it).
+    // Every byte written: a stream must hold none back; a temporary gets the owner,
+    // group, mode, ACL and extended attributes of the file it replaces (the owner where
+    // the process may set it).
     int finish();
 
     friend int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
@@ -63,6 +72,8 @@ public:
 private:
     static constexpr int retry = -100;  // the target changed while it was looked at
     int open_target();
+    int open_standard_output();
+    int written_in_place();
     int make_temporary();
     int name_temporary();
     int put_in_place(bool may_need_undo);
@@ -85,6 +96,7 @@ private:
     std::string aside_name_;      // the old content, moved aside for an undo
     placing placed_ = placing::none;
     output_fate fate_ = output_fate::unknown;
+    std::unique_ptr<output_stream> stream_;
 };
 
 // Puts every finished output in place, all of them or none: 0, or the error and, in

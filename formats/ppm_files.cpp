@@ -17,7 +17,7 @@ failure read_ppm_header(const input_file& file, ppm_picture& picture)
     std::vector<unsigned char> first_bytes;
     if (failure f = read_first_bytes(file, ppm_header_most_bytes, first_bytes))
         return f;
-    parsed_ppm_header parsed = parse_ppm_header(first_bytes, file.size);
+    parsed_ppm_header parsed = parse_ppm_header(first_bytes, known_length(file));
     if (!parsed.ok)
         return {stage::reading, file.name, std::move(parsed.reason)};
     picture = parsed.picture;
@@ -37,9 +37,9 @@ void widen(const planar_band& planar, std::size_t pixels, unsigned maxval)
 
 }  // namespace
 
-failure read_ppm_size(const std::string& name, std::int64_t& width, std::int64_t& height)
+failure read_ppm_size(const input_file& file, std::int64_t& width, std::int64_t& height)
 {
-    return size_in_header(name, read_ppm_header, width, height);
+    return size_in_header(file, read_ppm_header, width, height);
 }
 
 std::uint64_t ppm_file_bytes(const image_geometry& g)

@@ -97,6 +97,8 @@ std::string shown(std::string_view text, bool always_quoted)
 
 std::string shown_name(std::string_view name)
 {
+    if (!name.empty() && name.front() == '\0')  // no file's name: words, as "standard input"
+        return std::string(name.substr(1));
     return shown(name, false);
 }
 

@@ -11,6 +11,7 @@
 #include "batch_command.hpp"
 #include "guess_command.hpp"
 #include "help.hpp"
+#include "operands.hpp"
 #include "show_command.hpp"
 #include "numbers.hpp"
 #include "reporter.hpp"
@@ -118,16 +119,19 @@ int usage_error(const reporter& io, const std::string& reason)
     return exit_usage;
 }
 
-// The size of the input: as given, guessed for -s auto, or from its header.
-// Nothing when it is refused, and the status to exit with.
-std::optional<image_geometry> input_size(const reporter& io, const request& parsed, const named_image& from,
-                                         const std::string& name, const conversion_limits& limits, int& status)
+// Opens the input and finds its size: as given, guessed for -s auto, or from its
+// header, which a stream gives once. False when either is refused, with the status to
+// exit with; a raw input without a size is told before it is opened.
+bool open_with_size(const reporter& io, const request& parsed, const named_image& from,
+                    std::optional<image_geometry>& geometry, const conversion_limits& limits, image_input& in,
+                    int& status)
 {
     status = exit_failure;
     const layout_record& record = record_of(from.kind);
-    if (record.raw) {
-        if (parsed.size == "auto")
-            return guessed_size(io, from, limits);
+    const std::string name = file_names(from).front();
+    if (!geometry && record.raw && parsed.size == "auto" && !(geometry = guessed_size(io, from, limits)))
+        return false;
+    if (!geometry && record.raw) {
         const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
         if (parsed.to) {  // one of many files: a failure of its own
             io.explain(reason);
@@ -135,17 +139,24 @@ std::optional<image_geometry> input_size(const reporter& io, const request& pars
             status = exit_usage;
             usage_error(io, reason);
         }
-        return std::nullopt;
+        return false;
     }
-    std::int64_t width = 0, height = 0;
-    if (const failure f = record.header_size(name, width, height)) {
+    if (const failure f = open_image(from, in, stream_inputs::read)) {
         io.explain(f);
-        return std::nullopt;
+        return false;
+    }
+    if (geometry)
+        return true;
+    std::int64_t width = 0, height = 0;
+    if (const failure f = record.header_size(in.files.front(), width, height)) {
+        io.explain(f);
+        return false;
     }
     accepted_size accepted = accept_size(width, height, limits);
     if (!accepted.geometry)
         io.explain(shown_name(name) + ": " + accepted.reason);
-    return accepted.geometry;
+    geometry = accepted.geometry;
+    return geometry.has_value();
 }
 
 // "photo.png: the extension names no layout; use .rgb, ..."
@@ -155,11 +166,11 @@ std::string names_no_layout(const std::string& name)
 }
 
 // Converts, then gives the warnings and the reason of a failure.
-int convert_and_report(const reporter& io, const named_image& from, const named_image& to, const image_geometry& g,
+int convert_and_report(const reporter& io, image_input& in, const named_image& to, const image_geometry& g,
                        const conversion_limits& limits)
 {
     std::vector<std::string> warnings;
-    const failure result = convert_image(from, to, g, warnings, limits.band_bytes, wrong_length::refused);
+    const failure result = convert_image(in, to, g, warnings, limits.band_bytes, wrong_length::refused);
     for (const std::string& warning : warnings)
         io.explain(warning);
     return result ? failed(io, failure_text(result)) : exit_success;
@@ -169,9 +180,11 @@ int convert_and_report(const reporter& io, const named_image& from, const named_
 int convert_one_of_many(const reporter& io, const request& parsed, const std::string& file, layout to_kind,
                         const std::optional<image_geometry>& given, const conversion_limits& limits)
 {
-    const std::optional<named_image> from = input_named_by(file);
+    const std::optional<named_image> from = operand_image(file, true);
     if (!from)
-        return failed(io, names_no_layout(file));
+        return failed(io, file == "-" ? standard_stream_needs_a_layout(true) : names_no_layout(file));
+    if (names_a_standard_stream(*from))
+        return failed(io, "-t writes each file's conversion beside it; standard input is no file");
     if (from->kind == to_kind) {
         io.explain(shown_name(file) + " is " + record_of(to_kind).name + " already; it is left as it is");
         return exit_success;
@@ -182,10 +195,20 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
         base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
     }
     std::optional<image_geometry> geometry = given;
+    image_input in;
     int status = exit_failure;
-    if (!geometry && !(geometry = input_size(io, parsed, *from, file, limits, status)))
+    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
         return exit_failure;
-    return convert_and_report(io, *from, {to_kind, base_name}, *geometry, limits);
+    return convert_and_report(io, in, {to_kind, base_name}, *geometry, limits);
+}
+
+// The image of an operand, or the usage error's reason that it names none.
+std::optional<named_image> operand_or_reason(const std::string& operand, bool input, std::string& reason)
+{
+    std::optional<named_image> image = operand_image(operand, input);
+    if (!image)
+        reason = operand == "-" ? standard_stream_needs_a_layout(input) : names_no_layout(operand);
+    return image;
 }
 
 }  // namespace
@@ -202,6 +225,8 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         return printed(io, help_text());
     if (parsed.version)
         return printed(io, "rgbconv " RGBCONV_VERSION "\n");
+    if (parsed.guess && parsed.operands.front() == "-")
+        return usage_error(io, standard_stream_needs_a_layout(true));
     if (parsed.guess)
         return run_guess(io, parsed.operands.front(), parsed.show ? &at : nullptr, limits);
 
@@ -230,14 +255,16 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return convert_one_of_many(each, parsed, file, *to_kind, geometry, limits);
         });
     }
+    std::string reason;
     if (parsed.show) {
-        const std::optional<named_image> shown = input_named_by(files[0]);
+        const std::optional<named_image> shown = operand_or_reason(files[0], true, reason);
         if (!shown)
-            return usage_error(io, names_no_layout(files[0]));
+            return usage_error(io, reason);
+        image_input in;
         int status = exit_failure;
-        if (!geometry && !(geometry = input_size(io, parsed, *shown, files[0], limits, status)))
+        if (!open_with_size(io, parsed, *shown, geometry, limits, in, status))
             return status;
-        return show_image(io, *shown, *geometry, at, limits);
+        return show_image(io, in, *geometry, at, limits);
     }
     if (files.size() < 2)
         return usage_error(io, files.empty() ? "missing the input and the output file"
@@ -246,22 +273,18 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
     // An input named by no extension may still begin as a BMP or PPM file does; an
     // output has no bytes yet.
-    const std::optional<named_image> input = input_named_by(files[0]);
-    if (!input)
-        return usage_error(io, names_no_layout(files[0]));
-    const std::optional<named_image> output = image_named_by(files[1]);
-    if (!output)
-        return usage_error(io, names_no_layout(files[1]));
-    const named_image& from = *input;
-    const named_image& to = *output;
+    const std::optional<named_image> from = operand_or_reason(files[0], true, reason);
+    if (!from)
+        return usage_error(io, reason);
+    const std::optional<named_image> to = operand_or_reason(files[1], false, reason);
+    if (!to)
+        return usage_error(io, reason);
 
-    if (!geometry) {
-        int status = exit_failure;
-        if (!(geometry = input_size(io, parsed, from, files[0], limits, status)))
-            return status;
-    }
-
-    return convert_and_report(io, from, to, *geometry, limits);
+    image_input in;
+    int status = exit_failure;
+    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
+        return status;
+    return convert_and_report(io, in, *to, *geometry, limits);
 }
 
 }  // namespace rgbconv

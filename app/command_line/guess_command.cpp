@@ -7,6 +7,7 @@
 #include "command_line.hpp"
 #include "formats/input_guess.hpp"
 #include "formats/quoting.hpp"
+#include "operands.hpp"
 #include "show_command.hpp"
 
 namespace rgbconv {
@@ -71,7 +72,9 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
             io.explain(shown_name(names.front()) + ": " + accepted.reason);
             continue;
         }
-        const named_image as_candidate{c.kind, names.front(), names};
+        image_input as_candidate;
+        if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
+            return failed(io, failure_text(f));
         // Drawn as it is: the lines say which is likeliest.
         if (const int status = show_image(io, as_candidate, *accepted.geometry, *show, limits, false);
             status != exit_success)
@@ -84,17 +87,20 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
 
 int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits)
 {
-    const std::optional<named_image> named = input_named_by(name);
+    const std::optional<named_image> named = operand_image(name, true);
     if (named && !record_of(named->kind).raw) {
         const layout_record& record = record_of(named->kind);
+        input_file file;
+        if (const int error = open_input(file, file_names(*named).front(), stream_inputs::read))
+            return failed(io, failure_text(reading_failure(file, error)));
         std::int64_t width = 0, height = 0;
-        if (const failure f = record.header_size(name, width, height))
+        if (const failure f = record.header_size(file, width, height))
             return failed(io, failure_text(f));
         // The header's size as it says it, even a negative one that a conversion refuses.
         return printed(io, std::to_string(width) + "x" + std::to_string(height) + " " + record.name + "  from its header\n");
     }
     const bool plane_files = named && named->kind == layout::planes;
-    const std::vector<std::string> names = plane_files ? file_names(*named) : std::vector<std::string>{name};
+    const std::vector<std::string> names = named ? file_names(*named) : std::vector<std::string>{name};
     const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
     if (found.failed)
         return failed(io, failure_text(found.failed));
@@ -103,7 +109,7 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
         if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
-            io.explain(shown_name(name) + " looks " + record_of(best.kind).words + ": " +
+            io.explain(shown_name(names.front()) + " looks " + record_of(best.kind).words + ": " +
                        rename_advice(best.kind, named->base_name));
         return print_guess(io, in_layout(found.guess, named->kind), names, show, limits);
     }

@@ -8,7 +8,7 @@
 
 namespace rgbconv {
 
-int show_image(const reporter& io, const named_image& from, const image_geometry& g, const screen& at,
+int show_image(const reporter& io, image_input& from, const image_geometry& g, const screen& at,
                const conversion_limits& limits, bool warn)
 {
     preview picture(g, drawn_size_of(g.width, g.height, at.columns, at.lines));

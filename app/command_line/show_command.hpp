@@ -17,10 +17,10 @@ struct screen {
     bool true_colour = true;
 };
 
-// Draws the image `from` of geometry `g` on standard output, read band by band, with
+// Draws the image opened in `from`, of geometry `g`, on standard output, read band by band, with
 // the size rules of a conversion; the warnings of a conversion on standard error unless
 // `warn` is false. Returns the exit status.
-int show_image(const reporter& io, const named_image& from, const image_geometry& g, const screen& at,
+int show_image(const reporter& io, image_input& from, const image_geometry& g, const screen& at,
                const conversion_limits& limits, bool warn = true);
 
 }  // namespace rgbconv

@@ -1,0 +1,60 @@
+#include "operands.hpp"
+
+#include <cctype>
+#include <vector>
+
+#include "formats/streams.hpp"
+#include "help.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+// The layout a prefix names: one whose image is one file.
+std::optional<layout> prefix_layout(std::string prefix)
+{
+    for (char& ch : prefix)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::optional<layout> kind = layout_named(prefix);
+    if (kind && record_of(*kind).extensions.size() == 1)
+        return kind;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<named_image> operand_image(const std::string& operand, bool input)
+{
+    if (const std::size_t colon = operand.find(':'); colon != std::string::npos)
+        if (const std::optional<layout> kind = prefix_layout(operand.substr(0, colon))) {
+            std::string name = operand.substr(colon + 1);
+            if (name == "-")
+                name = input ? standard_input_name : standard_output_name;
+            return named_image{*kind, name, {name}};
+        }
+    if (operand == "-")
+        return std::nullopt;
+    return input ? input_named_by(operand) : image_named_by(operand);
+}
+
+std::string standard_stream_needs_a_layout(bool input)
+{
+    std::vector<std::string> forms;
+    for (const layout_record& record : layout_records())
+        if (record.extensions.size() == 1)
+            forms.push_back(std::string(record.name) + ":-");
+    std::string text = std::string("'-' is standard ") + (input ? "input" : "output") + "; give its layout before it: ";
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        text.append(i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ").append(forms[i]);
+    return text;
+}
+
+bool names_a_standard_stream(const named_image& image)
+{
+    for (const std::string& name : file_names(image))
+        if (name == standard_input_name || name == standard_output_name)
+            return true;
+    return false;
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,157 @@
+#include "streams.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace rgbconv {
+
+namespace {
+
+// Up to `size` bytes from the stream's front: how many, 0 at its end, or -errno.
+ssize_t take(int fd, unsigned char* to, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, to, size);
+        if (got >= 0)
+            return got;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -errno;
+        // A stream another program made non-blocking: wait for its bytes.
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+            return -errno;
+    }
+}
+
+int put(int fd, const unsigned char* from, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, from, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return errno;
+            continue;
+        }
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
+        from += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned char* to, std::size_t size)
+{
+    while (size > 0) {
+        if (offset < s.kept.size()) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, s.kept.size() - offset));
+            std::memcpy(to, s.kept.data() + offset, n);
+            to += n;
+            size -= n;
+            offset += n;
+            continue;
+        }
+        if (offset < s.position)
+            return passed_in_the_stream;
+        if (s.ended) {
+            std::memset(to, 0, size);
+            return 0;
+        }
+        // Below keep_until the stream is read into the kept bytes, which the loop then
+        // copies from; past it, bytes before the offset are passed over, and those from
+        // it are read straight where they go.
+        ssize_t got = 0;
+        if (s.position < s.keep_until) {
+            const std::uint64_t want = std::min(offset + size, s.keep_until) - s.position;
+            const std::size_t old = s.kept.size();
+            s.kept.reserve(static_cast<std::size_t>(s.keep_until));  // grown once: no copy beside it
+            s.kept.resize(old + static_cast<std::size_t>(std::min<std::uint64_t>(want, std::uint64_t{1} << 24)));
+            got = take(fd, s.kept.data() + old, s.kept.size() - old);
+            s.kept.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        } else if (s.position < offset) {
+            unsigned char passed[65536];
+            got = take(fd, passed, static_cast<std::size_t>(std::min<std::uint64_t>(offset - s.position, sizeof passed)));
+        } else {
+            got = take(fd, to, size);
+            if (got > 0) {
+                to += got;
+                size -= static_cast<std::size_t>(got);
+                offset += static_cast<std::uint64_t>(got);
+            }
+        }
+        if (got < 0)
+            return static_cast<int>(-got);
+        s.position += static_cast<std::uint64_t>(got);
+        s.ended = got == 0;
+    }
+    return 0;
+}
+
+int write_to_stream(int fd, output_stream& s, std::uint64_t offset, const unsigned char* from, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (offset < s.position)
+        return passed_in_the_stream;
+    if (offset > s.position) {
+        s.ahead.insert_or_assign(offset, std::vector<unsigned char>(from, from + size));
+        s.held += size;
+        s.most_held = std::max(s.most_held, s.held);
+        return 0;
+    }
+    if (const int error = put(fd, from, size))
+        return error;
+    s.position += size;
+    while (!s.ahead.empty() && s.ahead.begin()->first <= s.position) {
+        const auto next = s.ahead.begin();
+        if (next->first < s.position)
+            return passed_in_the_stream;
+        if (const int error = put(fd, next->second.data(), next->second.size()))
+            return error;
+        s.position += next->second.size();
+        s.held -= next->second.size();
+        s.ahead.erase(next);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// What a stream keeps or holds can be as large as the picture: a failure to allocate
+// it is a result, as every other failure.
+int read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size)
+{
+    try {
+        return read_from_stream(fd, stream, offset, to, size);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}
+
+int write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size)
+{
+    try {
+        return write_to_stream(fd, stream, offset, from, size);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}
+
+int finish_stream(const output_stream& stream)
+{
+    return stream.ahead.empty() ? 0 : passed_in_the_stream;
+}
+
+}  // namespace rgbconv

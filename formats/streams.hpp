@@ -1,0 +1,53 @@
+#pragma once
+// Pipes, FIFOs and the like: their bytes come and go once, front to back. The readers
+// and writers still ask for bytes at offsets; a stream serves them in its order, and
+// keeps or holds in memory what comes out of it.
+//
+// An input stream keeps the bytes it has passed below `keep_until`, so that they can
+// be read again (a header, or the planes of a planar picture that a band needs before
+// the stream reaches them); bytes past it are read once. An output stream writes the
+// bytes at its front as they come and holds those written ahead of it until the bytes
+// before them are written.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rgbconv {
+
+// The names a conversion gives standard input and output. They begin with a NUL byte,
+// which no file's name holds, and shown_name() shows the words after it.
+inline const std::string standard_input_name{"\0standard input", 15};
+inline const std::string standard_output_name{"\0standard output", 16};
+
+// A stream read out of order: a byte asked for that it passed without keeping.
+inline constexpr int passed_in_the_stream = -5;
+
+struct input_stream {
+    std::uint64_t position = 0;      // the bytes taken from the stream
+    std::uint64_t keep_until = 0;    // the bytes below this are kept once taken
+    std::vector<unsigned char> kept;  // the bytes from 0 that were kept
+    bool ended = false;              // the stream ended at `position`
+};
+
+// Fills `size` bytes from `offset`, from the kept bytes or the stream, which is read up
+// to them; the bytes past its end are zero. 0, an errno or passed_in_the_stream.
+int read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size);
+
+struct output_stream {
+    std::uint64_t position = 0;  // the bytes written to the stream
+    std::map<std::uint64_t, std::vector<unsigned char>> ahead;  // by offset, past `position`
+    std::uint64_t held = 0;       // the bytes in `ahead`
+    std::uint64_t most_held = 0;  // the most it ever held
+};
+
+// Writes `size` bytes at `offset`: to the stream at its front, else held until it gets
+// there. 0 or an errno.
+int write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size);
+
+// Every byte written: whether the stream holds none back (0), or has a gap before them.
+int finish_stream(const output_stream& stream);
+
+}  // namespace rgbconv
