@@ -75,29 +75,12 @@ int count_bytes(input_file& file)
 
 namespace {
 
-// A FIFO opened without blocking reads as ended until a writer opens it: it is opened
-// again as `cat` opens it, waiting for one; the name must still lead to it then.
-int open_fifo_waiting(input_file& file, const struct stat& opened)
-{
-    unique_fd waiting(::open(file.name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (waiting.get() < 0 || ::fstat(waiting.get(), &status) != 0)
-        return errno;
-    if (status.st_dev != opened.st_dev || status.st_ino != opened.st_ino)
-        return name_leads_elsewhere;
-    file.fd = std::move(waiting);
-    return 0;
-}
-
-int open_stream(input_file& file, const struct stat& status, stream_inputs streams)
+int open_stream(input_file& file, stream_inputs streams)
 {
     if (streams == stream_inputs::refused)
         return not_a_regular_file;
     if (::isatty(file.fd.get()) == 1)
         return a_terminal;
-    if (S_ISFIFO(status.st_mode) && file.name != standard_input_name)
-        if (const int error = open_fifo_waiting(file, status))
-            return error;
     file.stream = std::make_unique<input_stream>();
     file.size = unknown_size;
     return 0;
@@ -114,10 +97,14 @@ int open_input(input_file& file, const std::string& name, stream_inputs streams)
     } else {
         if (name.find('\0') != std::string::npos)
             return name_holds_nul;
-        // Without blocking, so that a FIFO cannot hang the program before it is refused.
-        // A file that another program holds a lease on is waited for, as any reader waits.
+        // Without blocking, so that a FIFO cannot hang the program before it is refused;
+        // a FIFO to read is opened as `cat` opens it, waiting for its writer (a FIFO
+        // opened without blocking reads as ended until one comes). A file that another
+        // program holds a lease on is waited for, as any reader waits.
         constexpr int opening = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-        file.fd = unique_fd(::open(name.c_str(), opening | O_NONBLOCK));
+        struct stat named {};
+        const bool waits = streams == stream_inputs::read && ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        file.fd = unique_fd(::open(name.c_str(), opening | (waits ? 0 : O_NONBLOCK)));
         if (file.fd.get() < 0 && errno == EWOULDBLOCK)
             file.fd = unique_fd(::open(name.c_str(), opening));
     }
@@ -129,7 +116,7 @@ int open_input(input_file& file, const std::string& name, stream_inputs streams)
     if (S_ISDIR(status.st_mode))
         return EISDIR;
     if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
-        return open_stream(file, status, streams);
+        return open_stream(file, streams);
     if (!standard_input) {  // the flags of standard input are its owner's too
         const int flags = ::fcntl(file.fd.get(), F_GETFL);
         if (flags < 0 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)

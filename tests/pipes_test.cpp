@@ -1,0 +1,231 @@
+// The built program in pipes and FIFOs: every layout in and out through standard input
+// and output, each against the bytes the layout's formula gives; streams that are short,
+// long or closed early; FIFOs with and without the program at their other end; and a
+// terminal refused.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "child_process.hpp"
+#include "layout_formulas.hpp"
+#include "test_support.hpp"
+
+namespace rgbconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command line in the test's directory, where "rgbconv" is the program.
+child_result shell(const std::string& command)
+{
+    child_options options;
+    options.arguments = {"-c", "rgbconv() { \"" RGBCONV_BINARY "\" \"$@\"; }; " + command};
+    options.timeout = std::chrono::seconds(30);
+    const child_result result = run_program("/bin/sh", "", options);
+    EXPECT_FALSE(result.timed_out) << command;
+    return result;
+}
+
+std::string text_of(const std::optional<bytes>& b)
+{
+    return b ? std::string(b->begin(), b->end()) : std::string("(none)");
+}
+
+// The one-file layouts, which have a "-" form.
+const layout streamed_layouts[] = {layout::rgb, layout::cpi, layout::cli, layout::bmp, layout::ppm};
+
+// Which ends of the conversion are pipes.
+enum class piped { both, input, output };
+
+using stream_case = std::tuple<layout, layout, piped>;
+
+class every_layout : public in_scratch_directory, public ::testing::WithParamInterface<stream_case> {};
+
+// Large enough for several bands of about 1 MiB, so that a band order that a stream
+// cannot follow shows; an odd width, so that BMP rows are padded.
+constexpr int width = 613, height = 1201;
+
+TEST_P(every_layout, goes_through_standard_input_and_output_as_its_formula_says)
+{
+    const auto [from, to, ends] = GetParam();
+    const bytes picture = test_picture(width, height);
+    const std::string in_name = file_names(from, "in").front();
+    const std::string out_name = file_names(to, "out").front();
+    write_layout(from, "in", layout_files(from, picture, width, height));
+    const std::string size = record_of(from).raw ? "-s 613x1201 " : "";
+    const std::string input = ends == piped::output ? in_name : std::string(record_of(from).name) + ":-";
+    const std::string output = ends == piped::input ? out_name : std::string(record_of(to).name) + ":-";
+    const std::string command = (ends == piped::output ? "" : "cat " + in_name + " | ") + "rgbconv " + size + input + " " +
+                                output + (ends == piped::input ? "" : " | cat > " + out_name);
+    const child_result result = shell(command);
+    EXPECT_EQ(result.exit_status, 0) << command << "\n" << result.err;
+    EXPECT_EQ(result.err, "") << command;
+    EXPECT_TRUE(read_bytes(out_name) == layout_files(to, picture, width, height).front()) << command;
+}
+
+std::string stream_case_name(const ::testing::TestParamInfo<stream_case>& info)
+{
+    const auto [from, to, ends] = info.param;
+    const char* which = ends == piped::both ? "both" : ends == piped::input ? "input" : "output";
+    return std::string(record_of(from).name) + "_to_" + record_of(to).name + "_" + which + "_piped";
+}
+
+INSTANTIATE_TEST_SUITE_P(pipes, every_layout,
+                         ::testing::Combine(::testing::ValuesIn(streamed_layouts), ::testing::ValuesIn(streamed_layouts),
+                                            ::testing::Values(piped::both, piped::input, piped::output)),
+                         stream_case_name);
+
+using streams = in_scratch_directory;
+
+TEST_F(streams, of_the_wrong_length_are_refused_once_read_and_no_file_is_written)
+{
+    write_bytes("in.rgb", test_picture(7, 5));  // 105 bytes
+    struct {
+        const char* command;
+        const char* reason;
+    } const cases[] = {
+        {"head -c 100 in.rgb | rgbconv -s 7x5 rgb:- out.cpi", "rgbconv: standard input: 100 bytes, but 7x5 needs 105\n"},
+        {"cat in.rgb in.rgb | rgbconv -s 7x5 rgb:- out.cpi",
+         "rgbconv: standard input: more than 105 bytes, but 7x5 needs 105\n"},
+        {": | rgbconv -s 7x5 cpi:- out.cpi", "rgbconv: standard input: 0 bytes, but 7x5 needs 105\n"},
+        {"cat in.rgb | rgbconv -s auto rgb:- out.cpi",
+         "rgbconv: standard input: not a regular file; a size is guessed from bytes all through a file: save a stream "
+         "to a file, or give -s\n"},
+        {"head -c 20 in.rgb | rgbconv bmp:- out.cpi", "rgbconv: standard input: not a BMP file: it does not begin with BM\n"},
+    };
+    for (const auto& c : cases) {
+        const child_result result = shell(c.command);
+        EXPECT_EQ(result.exit_status, 1) << c.command;
+        EXPECT_EQ(result.err, c.reason) << c.command;
+        EXPECT_FALSE(fs::exists("out.cpi")) << c.command;
+    }
+}
+
+TEST_F(streams, that_end_inside_a_bmp_picture_read_as_zeros_with_a_warning)
+{
+    write_layout(layout::bmp, "in", layout_files(layout::bmp, test_picture(7, 5), 7, 5));
+    const child_result result = shell("head -c 100 in.bmp | rgbconv bmp:- out.cpi");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "rgbconv: standard input has 100 bytes; its header and 7 x 5 pixels need 174; the missing bytes "
+                          "read as zero\n");
+    EXPECT_EQ(read_bytes("out.cpi").value_or(bytes{}).size(), 105u);
+}
+
+TEST_F(streams, whose_reader_closes_early_end_the_conversion_with_its_reason)
+{
+    // 3 MiB of output, far more than a pipe holds, so that the program writes after the
+    // reader has gone whatever the timing.
+    write_bytes("in.cpi", bytes(3 * 1024 * 1024, 7));
+    for (const char* input : {"in.cpi", "cpi:-"}) {
+        const std::string command = std::string("{ cat in.cpi | rgbconv -s 1024x1024 ") + input +
+                                    " rgb:- 2> err; echo $? > status; } | head -c 10 > /dev/null";
+        const child_result result = shell(command);
+        EXPECT_EQ(result.exit_status, 0) << command;
+        EXPECT_EQ(text_of(read_bytes("status")), "1\n") << command;
+        EXPECT_EQ(text_of(read_bytes("err")), "rgbconv: standard output: Broken pipe\n") << command;
+    }
+}
+
+TEST_F(streams, name_their_layout_by_a_prefix_that_wins_over_the_extension)
+{
+    const bytes picture = test_picture(3, 2);
+    write_bytes("in.bmp", layout_files(layout::cpi, picture, 3, 2).front());  // pixel interleaved, whatever its name
+    const child_result named = shell("rgbconv -s 3x2 CPI:in.bmp rgb:out.dat && rgbconv -s 3x2 rgb:out.dat out.rgb");
+    EXPECT_EQ(named.exit_status, 0) << named.err;
+    EXPECT_EQ(read_bytes("out.rgb"), picture);
+
+    const child_result bare = shell("cat in.bmp | rgbconv -s 3x2 - out.rgb");
+    EXPECT_EQ(bare.exit_status, 2);
+    EXPECT_EQ(bare.err, "rgbconv: '-' is standard input; give its layout before it: rgb:-, cpi:-, cli:-, bmp:- or ppm:-\n"
+                        "Try 'rgbconv --help'.\n");
+    const child_result many = shell("rgbconv -t bmp cpi:-");
+    EXPECT_EQ(many.exit_status, 1);
+    EXPECT_EQ(many.err, "rgbconv: -t writes each file's conversion beside it; standard input is no file\n");
+    const child_result header = shell("rgbconv -s 3x2 cpi:in.bmp ppm:- | rgbconv --guess ppm:-");
+    EXPECT_EQ(header.out, "3x2 ppm  from its header\n");
+}
+
+TEST_F(streams, in_fifos_wait_for_their_writer_and_need_their_reader)
+{
+    const bytes picture = test_picture(7, 5);
+    write_bytes("in.rgb", picture);
+    ASSERT_EQ(::mkfifo("fifo.rgb", 0600), 0);
+    ASSERT_EQ(::mkfifo("fifo.cpi", 0600), 0);
+
+    // The writer comes after the program has opened the FIFO, as cat would wait for it.
+    const child_result read = shell("(sleep 0.3; cat in.rgb > fifo.rgb) & rgbconv -s 7x5 fifo.rgb out.cpi; wait");
+    EXPECT_EQ(read.exit_status, 0) << read.err;
+    EXPECT_EQ(read_bytes("out.cpi"), layout_files(layout::cpi, picture, 7, 5).front());
+
+    const child_result written = shell("cat fifo.cpi > got.cpi & sleep 0.3; rgbconv -s 7x5 in.rgb fifo.cpi; wait");
+    EXPECT_EQ(written.exit_status, 0) << written.err;
+    EXPECT_EQ(read_bytes("got.cpi"), layout_files(layout::cpi, picture, 7, 5).front());
+
+    const child_result no_reader = shell("rgbconv -s 7x5 in.rgb fifo.cpi");
+    EXPECT_EQ(no_reader.exit_status, 1);
+    EXPECT_EQ(no_reader.err, "rgbconv: fifo.cpi: No such device or address\n");
+}
+
+TEST_F(streams, of_plane_files_are_three_fifos_read_and_written_together)
+{
+    const bytes picture = test_picture(613, 1201);
+    write_bytes("in.rgb", picture);
+    for (const char* plane : {"p.r", "p.g", "p.b", "q.r", "q.g", "q.b"})
+        ASSERT_EQ(::mkfifo(plane, 0600), 0);
+    const child_result result = shell(
+        "cat p.r > got.r & cat p.g > got.g & cat p.b > got.b & sleep 0.3; rgbconv -s 613x1201 in.rgb cpi:- | "
+        "rgbconv -s 613x1201 cpi:- p.g; wait; "
+        "cat got.r > q.r & cat got.g > q.g & cat got.b > q.b & rgbconv -s 613x1201 q.b rgb:- > out.rgb; wait");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<bytes> planes = layout_files(layout::planes, picture, 613, 1201);
+    EXPECT_EQ(read_bytes("got.r"), planes[0]);
+    EXPECT_EQ(read_bytes("got.b"), planes[2]);
+    EXPECT_TRUE(read_bytes("out.rgb") == picture);
+}
+
+TEST_F(streams, never_take_a_terminal_for_a_picture)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string name = ::ptsname(terminal);
+    write_bytes("in.rgb", test_picture(2, 2));
+    const child_result out = shell("rgbconv -s 2x2 in.rgb cpi:- > " + name);
+    EXPECT_EQ(out.exit_status, 1);
+    EXPECT_EQ(out.err, "rgbconv: standard output: a terminal, where a picture's bytes are not written; redirect it to a "
+                       "file or a pipe\n");
+    const child_result named = shell("rgbconv -s 2x2 in.rgb cpi:" + name);
+    EXPECT_EQ(named.exit_status, 1);
+    EXPECT_EQ(named.err, "rgbconv: " + name + ": a terminal, where a picture's bytes are not written; redirect it to a "
+                         "file or a pipe\n");
+    const child_result in = shell("rgbconv -s 2x2 rgb:- out.cpi < " + name);
+    EXPECT_EQ(in.exit_status, 1);
+    EXPECT_EQ(in.err, "rgbconv: standard input: a terminal, where a picture's bytes are not read from; redirect a file "
+                      "or a pipe to it\n");
+    ::close(terminal);
+}
+
+// Streams that both follow the picture down hold a band at a time: a 192 MiB picture
+// goes through in an address space far smaller than it.
+TEST_F(streams, in_the_same_order_convert_an_8192_x_8192_picture_in_64_mib_of_address_space)
+{
+    if (under_address_sanitizer())
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    const std::string command = "ulimit -v 65536; head -c 201326592 /dev/zero | rgbconv -s 8192x8192 cpi:- ppm:- | wc -c";
+    const child_result result = shell(command);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "201326609\n");  // "P6\n8192 8192\n255\n" and the pixels
+}
+
+}  // namespace
+}  // namespace rgbconv::test

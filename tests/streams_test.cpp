@@ -1,0 +1,119 @@
+// Streams: bytes asked for at offsets, served front to back from a pipe, with what is
+// kept for a reader that comes back and what an output holds until its front gets there.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "formats/streams.hpp"
+#include "test_support.hpp"
+
+namespace rgbconv::test {
+namespace {
+
+// A pipe holding `content` (small enough for the pipe's buffer), its writer closed.
+struct filled_pipe {
+    int ends[2] = {-1, -1};
+    explicit filled_pipe(const bytes& content)
+    {
+        EXPECT_EQ(::pipe(ends), 0);
+        EXPECT_EQ(::write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(ends[1]);
+    }
+    ~filled_pipe() { ::close(ends[0]); }
+    int fd() const { return ends[0]; }
+};
+
+bytes read_at(int fd, input_stream& stream, std::uint64_t offset, std::size_t size, int expected_result = 0)
+{
+    bytes got(size, 0xEE);
+    EXPECT_EQ(read_stream(fd, stream, offset, got.data(), got.size()), expected_result);
+    return got;
+}
+
+TEST(input_streams, keep_what_they_pass_below_keep_until_and_read_the_rest_once)
+{
+    const bytes content = counting(100);  // byte i is i + 1
+    filled_pipe pipe(content);
+    input_stream stream;
+    stream.keep_until = 40;
+    EXPECT_EQ(read_at(pipe.fd(), stream, 10, 5), (bytes{11, 12, 13, 14, 15}));  // the bytes before it kept too
+    EXPECT_EQ(read_at(pipe.fd(), stream, 50, 3), (bytes{51, 52, 53}));          // 40 to 50 passed over
+    EXPECT_EQ(read_at(pipe.fd(), stream, 0, 3), (bytes{1, 2, 3}));              // come back for kept bytes
+    EXPECT_EQ(read_at(pipe.fd(), stream, 38, 2), (bytes{39, 40}));
+    EXPECT_EQ(stream.kept.size(), 40u);
+    EXPECT_EQ(stream.position, 53u);
+    EXPECT_FALSE(stream.ended);
+    read_at(pipe.fd(), stream, 45, 1, passed_in_the_stream);  // passed, not kept
+}
+
+TEST(input_streams, read_zeros_past_their_end_and_know_where_it_was)
+{
+    filled_pipe pipe(counting(10));
+    input_stream stream;
+    EXPECT_EQ(read_at(pipe.fd(), stream, 8, 4), (bytes{9, 10, 0, 0}));
+    EXPECT_TRUE(stream.ended);
+    EXPECT_EQ(stream.position, 10u);
+    EXPECT_EQ(read_at(pipe.fd(), stream, 20, 2), (bytes{0, 0}));
+}
+
+TEST(input_streams, keep_a_header_read_past_the_stream_end)
+{
+    filled_pipe pipe(counting(5));
+    input_stream stream;
+    stream.keep_until = 4096;
+    EXPECT_EQ(read_at(pipe.fd(), stream, 0, 8), (bytes{1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(stream.kept.size(), 5u);
+    EXPECT_TRUE(stream.ended);
+}
+
+// What reached the pipe's reader.
+bytes drained(int fd)
+{
+    bytes got(65536);
+    const ssize_t n = ::read(fd, got.data(), got.size());
+    got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return got;
+}
+
+TEST(output_streams, write_their_front_at_once_and_hold_what_comes_ahead_of_it)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    output_stream stream;
+    const bytes a{1, 2, 3}, b{4, 5}, c{6, 7, 8, 9};
+    EXPECT_EQ(write_stream(ends[1], stream, 5, c.data(), c.size()), 0);  // ahead: held
+    EXPECT_EQ(write_stream(ends[1], stream, 0, a.data(), a.size()), 0);  // the front: written
+    EXPECT_EQ(stream.held, 4u);
+    EXPECT_EQ(finish_stream(stream), passed_in_the_stream);  // bytes 3 and 4 are missing
+    EXPECT_EQ(write_stream(ends[1], stream, 3, b.data(), b.size()), 0);  // fills the gap: all go
+    EXPECT_EQ(stream.held, 0u);
+    EXPECT_EQ(stream.most_held, 4u);
+    EXPECT_EQ(stream.position, 9u);
+    EXPECT_EQ(finish_stream(stream), 0);
+    EXPECT_EQ(write_stream(ends[1], stream, 2, a.data(), 1), passed_in_the_stream);  // behind the front
+    ::close(ends[1]);
+    EXPECT_EQ(drained(ends[0]), (bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ::close(ends[0]);
+}
+
+TEST(output_streams, report_a_reader_that_has_gone)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    output_stream stream;
+    const bytes a{1};
+    // SIGPIPE is ignored where the test runner runs: the program ignores it on its command line.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    EXPECT_EQ(write_stream(ends[1], stream, 0, a.data(), a.size()), EPIPE);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    ::close(ends[1]);
+}
+
+}  // namespace
+}  // namespace rgbconv::test
