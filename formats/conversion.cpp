@@ -155,15 +155,18 @@ bool written_front_to_back(const image_output& out)
 // are stored bottom-up, as in a BMP file. A stream input leads, since what it passes is
 // gone; a stream output holds what comes ahead of its front, as much as the picture
 // where its order is the other way. Each band takes all three planes, so a planar
-// stream read band by band keeps its red and green planes as it passes them.
+// stream read band by band keeps its red and green planes as it passes them, and the
+// whole picture where the bands must go up for the output.
 void follow_the_streams(image_input& in, const image_output* out, const image_geometry& g)
 {
-    if (read_front_to_back(in)) {
+    const bool up_for_the_output = out != nullptr && written_front_to_back(*out) && out->kind == layout::bmp;
+    if (!read_front_to_back(in)) {
+        in.bands_from_the_bottom = in.bands_from_the_bottom || up_for_the_output;
+    } else if (in.kind == layout::rgb) {
+        in.files.front().stream->keep_until = (up_for_the_output ? 3 : 2) * g.plane_bytes;
+        in.bands_from_the_bottom = up_for_the_output;
+    } else {
         in.bands_from_the_bottom = in.bands_from_the_bottom || (in.kind == layout::bmp && in.bmp.bottom_up);
-        if (in.kind == layout::rgb)
-            in.files.front().stream->keep_until = 2 * g.plane_bytes;
-    } else if (out != nullptr && written_front_to_back(*out) && out->kind == layout::bmp) {
-        in.bands_from_the_bottom = true;
     }
 }
 
