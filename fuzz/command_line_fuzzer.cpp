@@ -4,6 +4,9 @@
 // of --guess and the picture of --show, that every failure gives a reason, and that the
 // status is one of the three.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +45,11 @@ static bool guess_or_picture_lines(const std::string& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     rgbconv::fuzz::enter_scratch_directory();
+    // "rgb:-" and "cpi:-" read and write the process's own standard input and output:
+    // here an empty input, and an output that takes anything.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
     return 0;
 }
 
