@@ -61,6 +61,7 @@ int open_stream(input_file& file, stream_inputs streams)
         return a_terminal;
     file.stream = std::make_unique<input_stream>();
     file.size = unknown_size;
+    widen_pipe(file.fd.get());
     return 0;
 }
 

@@ -345,6 +345,8 @@ int output_file::written_in_place()
     fate_ = output_fate::written_in_place;
     if (::lseek(target_.get(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
         stream_ = std::make_unique<output_stream>();
+    if (stream_)
+        widen_pipe(target_.get());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "streams.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ int write_to_stream(int fd, output_stream& s, std::uint64_t offset, const unsign
 }
 
 }  // namespace
+
+void widen_pipe(int fd)
+{
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+}
 
 // What a stream keeps or holds can be as large as the picture: a failure to allocate
 // it is a result, as every other failure.

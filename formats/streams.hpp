@@ -43,6 +43,10 @@ struct output_stream {
     std::uint64_t most_held = 0;  // the most it ever held
 };
 
+// Gives a pipe room for a band's bytes, so that each end wakes the other less often;
+// where the system refuses, the pipe stays as it was.
+void widen_pipe(int fd);
+
 // Writes `size` bytes at `offset`: to the stream at its front, else held until it gets
 // there. 0 or an errno.
 int write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size);
