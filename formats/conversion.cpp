@@ -141,11 +141,6 @@ failure move_bands(const image_input& in, const image_output& out, const image_g
     });
 }
 
-bool read_front_to_back(const image_input& in)
-{
-    return std::any_of(in.files.begin(), in.files.end(), [](const input_file& file) { return file.stream != nullptr; });
-}
-
 bool written_front_to_back(const image_output& out)
 {
     return std::any_of(out.files.begin(), out.files.end(), [](const output_file& file) { return file.stream() != nullptr; });

@@ -103,11 +103,6 @@ failure wrong_length_of(const input_file& file, const std::string& bytes, bool s
     return {};
 }
 
-bool any_stream(const image_input& in)
-{
-    return std::any_of(in.files.begin(), in.files.end(), [](const input_file& file) { return file.stream != nullptr; });
-}
-
 }  // namespace
 
 failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
@@ -117,14 +112,14 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
     const std::uint64_t needed = in.needed;
     // A stream's length is known once it is read (check_stream_lengths), and its bytes
     // are read once: none are looked at for the sizes they fit.
-    bool all_fit = !any_stream(in);
+    bool all_fit = !read_front_to_back(in);
     std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
     for (const input_file& file : in.files) {
         if (file.stream || file.size == needed || (file.size > needed && has_header))
             continue;
         all_fit = false;
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = any_stream(in) ? std::string() : fitting_sizes_text(in, in.base_name);
+            sizes_that_fit = read_front_to_back(in) ? std::string() : fitting_sizes_text(in, in.base_name);
         const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
         if (failure f = wrong_length_of(file, std::to_string(file.size), file.size < needed, fitting, in, g, lengths, warnings))
             return f;

@@ -29,6 +29,15 @@ struct image_input {
     unsigned maxval = 255;          // the largest sample value of a PPM file
 };
 
+// Whether any of the input's files is a stream, read front to back.
+inline bool read_front_to_back(const image_input& in)
+{
+    for (const input_file& file : in.files)
+        if (file.stream)
+            return true;
+    return false;
+}
+
 struct image_output {
     layout kind;
     std::vector<output_file> files;

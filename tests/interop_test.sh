@@ -127,6 +127,8 @@ sys.exit(len(a) != len(b) or any(abs(x - y) > 1 for x, y in zip(a, b)))" "$name.
         check "row 8 reads ImageMagick's $name BMP ($(bmp_bits "$name.bmp") bits a pixel) pixel for pixel" \
             cmp "$name.rgb" "$name-expected.rgb"
     fi
+    check "and the command line reads it from a pipe, the same" \
+        bash -c "cat '$name.bmp' | '$binary_dir/rgbconv' bmp:- rgb:- | cmp - '$name.rgb'"
 done
 if command -v ppmtobmp > /dev/null; then
     convert "${picture[@]}" -depth 8 ppm:netpbm.ppm
@@ -176,6 +178,8 @@ for colours in 256 16; do
     printf '8 rle%s 37 23 0\n' "$colours" | "$binary_dir/rgbconv" > /dev/null 2>&1 || true
     check "row 8 reads ImageMagick's RLE BMP of $(bmp_bits "rle$colours.bmp") bits pixel for pixel" \
         cmp "rle$colours.rgb" "rle$colours-expected.rgb"
+    check "and the command line reads it from a pipe, the same" \
+        bash -c "convert ${picture[*]@Q} -colors $colours -type Palette -compress RLE BMP3:- | '$binary_dir/rgbconv' bmp:- rgb:- | cmp - rle$colours-expected.rgb"
 done
 cd - > /dev/null
 
