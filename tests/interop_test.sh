@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's recipes, as written there: the line that puts rgbconv on the PATH,
-# the ImageMagick recipes on test pictures of several sizes (odd and even widths), and
-# the folder conversion; checks that every layout rgbconv reads or writes agrees with
-# ImageMagick pixel for pixel.
+# the ImageMagick recipes on test pictures of several sizes (odd and even widths), the
+# pipelines, and the folder conversion; checks that every layout rgbconv reads or writes
+# agrees with ImageMagick pixel for pixel. Then the BMP files that ImageMagick, netpbm,
+# Pillow and ffmpeg write, from files and pipes, and PPM files both ways.
 # Usage: tests/interop_test.sh README.md path/to/rgbconv
 # Exit status 77 (skipped) when ImageMagick is missing, unless CI is set.
 set -euo pipefail
@@ -170,6 +171,25 @@ elif [ -n "${CI:-}" ]; then
     echo "Pillow is not installed"; exit 1
 else
     echo "  (Pillow is not installed: skipped)"
+fi
+# ffmpeg's BMP files of each pixel format, against ffmpeg's own reading of the same file
+# (its raw rgb24 is a pixel-interleaved picture).
+if command -v ffmpeg > /dev/null; then
+    convert "${picture[@]}" ffmpeg-source.png
+    for format in bgr24 bgra rgb555le rgb565le pal8 gray; do
+        ffmpeg -loglevel error -y -i ffmpeg-source.png -pix_fmt "$format" "ffmpeg-$format.bmp"
+        ffmpeg -loglevel error -y -i "ffmpeg-$format.bmp" -pix_fmt rgb24 -f rawvideo "ffmpeg-$format-expected.cpi"
+        "$binary_dir/rgbconv" "ffmpeg-$format.bmp" "cpi:ffmpeg-$format.cpi" || true
+        # 5 and 6 bits widen by rounding v * 255 / (2^n - 1): within 1 of ffmpeg's bit copies.
+        check "rgbconv reads ffmpeg's $format BMP ($(bmp_bits "ffmpeg-$format.bmp") bits a pixel) as ffmpeg does" \
+            python3 -c "import sys; a, b = (open(f, 'rb').read() for f in sys.argv[1:3]); \
+sys.exit(len(a) != len(b) or any(abs(x - y) > int(sys.argv[3]) for x, y in zip(a, b)))" \
+            "ffmpeg-$format.cpi" "ffmpeg-$format-expected.cpi" "$([ "$(bmp_bits "ffmpeg-$format.bmp")" = 16 ] && echo 1 || echo 0)"
+    done
+elif [ -n "${CI:-}" ]; then
+    echo "ffmpeg is not installed"; exit 1
+else
+    echo "  (ffmpeg is not installed: skipped)"
 fi
 # Run-length encoded, 8 and 4 bits, as ImageMagick writes them.
 for colours in 256 16; do
