@@ -215,16 +215,44 @@ TEST_F(streams, never_take_a_terminal_for_a_picture)
     ::close(terminal);
 }
 
-// Streams that both follow the picture down hold a band at a time: a 192 MiB picture
-// goes through in an address space far smaller than it.
-TEST_F(streams, in_the_same_order_convert_an_8192_x_8192_picture_in_64_mib_of_address_space)
+// Where the machine has one, in memory: these tests move a 48 MiB picture many times.
+fs::path memory_directory()
+{
+    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::path();
+}
+
+class streams_in_memory : public in_scratch_directory {
+protected:
+    streams_in_memory() : in_scratch_directory(memory_directory()) {}
+};
+
+// The bands follow the stream's rows, so a conversion whose ends go the same way holds
+// a band at a time: a 48 MiB picture goes through in 24 MiB of address space. (One that
+// held the picture fails there with "Cannot allocate memory".)
+TEST_F(streams_in_memory, whose_orders_agree_convert_a_4096_x_4096_picture_in_24_mib_of_address_space)
 {
     if (under_address_sanitizer())
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
-    const std::string command = "ulimit -v 65536; head -c 201326592 /dev/zero | rgbconv -s 8192x8192 cpi:- ppm:- | wc -c";
-    const child_result result = shell(command);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out, "201326609\n");  // "P6\n8192 8192\n255\n" and the pixels
+    const bytes picture = smooth_picture(4096, 4096);
+    write_bytes("in.rgb", picture);
+    ASSERT_EQ(shell("rgbconv -s 4096x4096 in.rgb in.bmp && rgbconv -s 4096x4096 in.rgb in.cpi").exit_status, 0);
+    const std::vector<bytes> bmp = layout_files(layout::bmp, picture, 4096, 4096);
+    struct {
+        const char* pipeline;  // after the address-space limit
+        const char* output;    // the file it ends in
+        const bytes& expected;
+    } const cases[] = {
+        {"cat in.cpi | rgbconv -s 4096x4096 cpi:- ppm:- | rgbconv ppm:- out.rgb", "out.rgb", picture},
+        {"rgbconv -s 4096x4096 in.rgb bmp:- > out.bmp", "out.bmp", bmp.front()},  // up the picture, for the output
+        {"cat in.bmp | rgbconv bmp:- out.rgb", "out.rgb", picture},                // up the picture, as the input goes
+        {"cat in.bmp | rgbconv bmp:- bmp:- > out.bmp", "out.bmp", bmp.front()},
+    };
+    for (const auto& c : cases) {
+        const child_result result = shell(std::string("ulimit -v 24576; ") + c.pipeline);
+        EXPECT_EQ(result.exit_status, 0) << c.pipeline << "\n" << result.err;
+        EXPECT_TRUE(read_bytes(c.output) == c.expected) << c.pipeline;
+        fs::remove(c.output);
+    }
 }
 
 }  // namespace
