@@ -49,10 +49,6 @@ int count_bytes(input_file& file)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 int open_stream(input_file& file, stream_inputs streams)
 {
     if (streams == stream_inputs::refused)

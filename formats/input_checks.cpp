@@ -132,17 +132,18 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
 failure check_stream_lengths(const image_input& in, const image_geometry& g, wrong_length lengths,
                              std::vector<std::string>& warnings)
 {
+    const bool raw = record_of(in.kind).raw;
     for (const input_file& file : in.files) {
         if (!file.stream)
             continue;
         const input_stream& stream = *file.stream;
         if (stream.ended && stream.position < in.needed) {
-            const std::string hint = record_of(in.kind).raw ? length_hint(stream.position, g) : std::string();
+            const std::string hint = raw ? length_hint(stream.position, g) : std::string();
             if (failure f = wrong_length_of(file, std::to_string(stream.position), true, hint, in, g, lengths, warnings))
                 return f;
             continue;
         }
-        if (!record_of(in.kind).raw)  // a BMP or PPM stream may carry more after its pixels
+        if (!raw)  // a BMP or PPM stream may carry more after its pixels
             continue;
         unsigned char next = 0;  // past the bytes needed: is there one?
         if (const int error = read_extent(file, in.needed, &next, 1))

@@ -14,10 +14,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "streams.hpp"
 #include "unique_fd.hpp"

@@ -129,17 +129,17 @@ bool open_with_size(const reporter& io, const request& parsed, const named_image
     status = exit_failure;
     const layout_record& record = record_of(from.kind);
     const std::string name = file_names(from).front();
-    if (!geometry && record.raw && parsed.size == "auto" && !(geometry = guessed_size(io, from, limits)))
-        return false;
     if (!geometry && record.raw) {
-        const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
-        if (parsed.to) {  // one of many files: a failure of its own
-            io.explain(reason);
-        } else {
-            status = exit_usage;
-            usage_error(io, reason);
+        if (parsed.size != "auto") {
+            const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
+            if (parsed.to)  // one of many files: a failure of its own
+                io.explain(reason);
+            else
+                status = usage_error(io, reason);
+            return false;
         }
-        return false;
+        if (!(geometry = guessed_size(io, from, limits)))
+            return false;
     }
     if (const failure f = open_image(from, in, stream_inputs::read)) {
         io.explain(f);
@@ -176,13 +176,23 @@ int convert_and_report(const reporter& io, image_input& in, const named_image& t
     return result ? failed(io, failure_text(result)) : exit_success;
 }
 
+// The image of an operand, or the usage error's reason that it names none.
+std::optional<named_image> operand_or_reason(const std::string& operand, bool input, std::string& reason)
+{
+    std::optional<named_image> image = operand_image(operand, input);
+    if (!image)
+        reason = operand == "-" ? standard_stream_needs_a_layout(input) : names_no_layout(operand);
+    return image;
+}
+
 // One file of -t: converted beside itself, or into `folder`, under its base name.
 int convert_one_of_many(const reporter& io, const request& parsed, const std::string& file, layout to_kind,
                         const std::optional<image_geometry>& given, const conversion_limits& limits)
 {
-    const std::optional<named_image> from = operand_image(file, true);
+    std::string reason;
+    const std::optional<named_image> from = operand_or_reason(file, true, reason);
     if (!from)
-        return failed(io, file == "-" ? standard_stream_needs_a_layout(true) : names_no_layout(file));
+        return failed(io, reason);
     if (names_a_standard_stream(*from))
         return failed(io, "-t writes each file's conversion beside it; standard input is no file");
     if (from->kind == to_kind) {
@@ -200,15 +210,6 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
     if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
         return exit_failure;
     return convert_and_report(io, in, {to_kind, base_name}, *geometry, limits);
-}
-
-// The image of an operand, or the usage error's reason that it names none.
-std::optional<named_image> operand_or_reason(const std::string& operand, bool input, std::string& reason)
-{
-    std::optional<named_image> image = operand_image(operand, input);
-    if (!image)
-        reason = operand == "-" ? standard_stream_needs_a_layout(input) : names_no_layout(operand);
-    return image;
 }
 
 }  // namespace

@@ -10,13 +10,19 @@ namespace rgbconv {
 
 namespace {
 
-// The layout a prefix names: one whose image is one file.
+// A layout whose image is one file has a prefix, and so a "-" form.
+bool has_a_prefix(const layout_record& record)
+{
+    return record.extensions.size() == 1;
+}
+
+// The layout a prefix names, in any case.
 std::optional<layout> prefix_layout(std::string prefix)
 {
     for (char& ch : prefix)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     const std::optional<layout> kind = layout_named(prefix);
-    if (kind && record_of(*kind).extensions.size() == 1)
+    if (kind && has_a_prefix(record_of(*kind)))
         return kind;
     return std::nullopt;
 }
@@ -41,7 +47,7 @@ std::string standard_stream_needs_a_layout(bool input)
 {
     std::vector<std::string> forms;
     for (const layout_record& record : layout_records())
-        if (record.extensions.size() == 1)
+        if (has_a_prefix(record))
             forms.push_back(std::string(record.name) + ":-");
     std::string text = std::string("'-' is standard ") + (input ? "input" : "output") + "; give its layout before it: ";
     for (std::size_t i = 0; i < forms.size(); ++i)
