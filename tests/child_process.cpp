@@ -42,6 +42,10 @@ child_process::child_process(const std::string& program, const child_options& op
         ::dup2(in_pipe[0], 0);
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
+        // The test ignores SIGPIPE (below), and an ignored signal survives exec: give the
+        // child the default, so that a writer upstream of a pipe's early reader ends
+        // quietly, as it does in a user's shell.
+        ::signal(SIGPIPE, SIG_DFL);
         if (::chdir(options.directory.c_str()) != 0)
             ::_exit(126);
         if (options.address_space_limit) {
