@@ -154,6 +154,14 @@ TEST_F(streams, name_their_layout_by_a_prefix_that_wins_over_the_extension)
     EXPECT_EQ(header.out, "3x2 ppm  from its header\n");
 }
 
+// A FIFO output needs its reader there already, so a test's reader must be waiting in its
+// open before the program starts. The kernel shows where a process waits; where it hides
+// that, two seconds stand in.
+constexpr const char* until_readers_wait =
+    "until_waiting() { for pid; do n=0; "
+    "until grep -qsE 'wait_for_partner|pipe_wait' /proc/$pid/wchan || [ $n -ge 200 ]; do sleep 0.01; n=$((n+1)); done; "
+    "done; }; ";
+
 TEST_F(streams, in_fifos_wait_for_their_writer_and_need_their_reader)
 {
     const bytes picture = test_picture(7, 5);
@@ -166,7 +174,8 @@ TEST_F(streams, in_fifos_wait_for_their_writer_and_need_their_reader)
     EXPECT_EQ(read.exit_status, 0) << read.err;
     EXPECT_EQ(read_bytes("out.cpi"), layout_files(layout::cpi, picture, 7, 5).front());
 
-    const child_result written = shell("cat fifo.cpi > got.cpi & sleep 0.3; rgbconv -s 7x5 in.rgb fifo.cpi; wait");
+    const child_result written = shell(std::string(until_readers_wait) +
+                                       "cat fifo.cpi > got.cpi & until_waiting $!; rgbconv -s 7x5 in.rgb fifo.cpi; wait");
     EXPECT_EQ(written.exit_status, 0) << written.err;
     EXPECT_EQ(read_bytes("got.cpi"), layout_files(layout::cpi, picture, 7, 5).front());
 
@@ -182,7 +191,9 @@ TEST_F(streams, of_plane_files_are_three_fifos_read_and_written_together)
     for (const char* plane : {"p.r", "p.g", "p.b", "q.r", "q.g", "q.b"})
         ASSERT_EQ(::mkfifo(plane, 0600), 0);
     const child_result result = shell(
-        "cat p.r > got.r & cat p.g > got.g & cat p.b > got.b & sleep 0.3; rgbconv -s 613x1201 in.rgb cpi:- | "
+        std::string(until_readers_wait) +
+        "cat p.r > got.r & r=$!; cat p.g > got.g & g=$!; cat p.b > got.b & until_waiting $r $g $!; "
+        "rgbconv -s 613x1201 in.rgb cpi:- | "
         "rgbconv -s 613x1201 cpi:- p.g; wait; "
         "cat got.r > q.r & cat got.g > q.g & cat got.b > q.b & rgbconv -s 613x1201 q.b rgb:- > out.rgb; wait");
     EXPECT_EQ(result.exit_status, 0) << result.err;
