@@ -49,11 +49,11 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // A pipe whose reader has gone is a write failure too, with its reason, exit status 1
     // and every output left as it was.
-    if (argc > 1)
+    if (argc > 1) {
         std::signal(SIGPIPE, SIG_IGN);
-    if (argc > 1)
         return rgbconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, {},
                                          this_screen());
+    }
 
 #if RGBCONV_LINE_EDITING
     if (rgbconv::at_a_terminal())

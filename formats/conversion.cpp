@@ -283,6 +283,17 @@ failure start_reading(image_input& in, const named_image* from, const image_geom
     return check_input_sizes(in, geometry, lengths, warnings);
 }
 
+// As every reading of an image ends, once its bands are read: a stream's length
+// checked, and an input that shrank while it was read told of.
+failure finish_reading(const image_input& in, const image_geometry& geometry, wrong_length lengths,
+                       std::vector<std::string>& warnings)
+{
+    if (failure f = check_stream_lengths(in, geometry, lengths, warnings))
+        return f;
+    warn_of_shrunk_inputs(in, warnings);
+    return {};
+}
+
 failure convert(image_input& in, const named_image* from, const named_image& to, const image_geometry& geometry,
                 std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
@@ -300,11 +311,9 @@ failure convert(image_input& in, const named_image* from, const named_image& to,
         failed = copied_plane_by_plane ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
                                        : move_bands(in, out, geometry, plan, areas);
     if (!failed)
-        failed = check_stream_lengths(in, geometry, lengths, warnings);
-    if (!failed) {
-        warn_of_shrunk_inputs(in, warnings);
+        failed = finish_reading(in, geometry, lengths, warnings);
+    if (!failed)
         failed = commit_outputs(out);
-    }
     if (failed.where == stage::writing) {
         const std::string left = outputs_left(out.files, to);
         if (!left.empty())
@@ -327,11 +336,7 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
         take(b, memory.planar);
         return failure{};
     });
-    if (!failed)
-        failed = check_stream_lengths(in, geometry, lengths, warnings);
-    if (!failed)
-        warn_of_shrunk_inputs(in, warnings);
-    return failed;
+    return failed ? failed : finish_reading(in, geometry, lengths, warnings);
 }
 
 }  // namespace

@@ -82,10 +82,6 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
                            (rename.empty() ? "" : "," + rename));
 }
 
-}  // namespace
-
-namespace {
-
 // A length of `bytes` ("10", or "more than 12" for a stream that goes on) that is not
 // the `needed` one: refused or warned of, with `fitting` the sizes that would fit it.
 failure wrong_length_of(const input_file& file, const std::string& bytes, bool short_of_it, const std::string& fitting,

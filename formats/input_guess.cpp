@@ -33,6 +33,7 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
     for (std::size_t i = 0; i < names.size(); ++i)
         if (const int error = open_input(files[i], names[i])) {
             result.failed = reading_failure(files[i], error);
+            result.a_stream = error == not_a_regular_file;
             return result;
         }
     for (const input_file& file : files)

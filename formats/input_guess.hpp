@@ -24,6 +24,7 @@ std::span<const layout> layouts_guessed_with(layout kind);
 
 struct input_guess {
     failure failed;  // a file that could not be read, or plane files of unequal lengths
+    bool a_stream = false;  // it failed as a pipe, FIFO or device, which is no file of fixed bytes
     std::uint64_t file_bytes = 0;
     size_guess guess;
 };

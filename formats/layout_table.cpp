@@ -123,15 +123,14 @@ std::optional<named_image> image_named_by(const std::string& file_name)
                 named_image image{record.kind, file_name.substr(0, dot)};
                 if (extension == ext)
                     return image;  // the layout's own names
-                // The files of the set in the case the name gives: photo.G, photo.R, photo.B.
-                const bool capitals = extension != std::string_view(ext) && extension.size() == 2 &&
-                                      extension[1] == upper(ext[1]);
+                if (record.extensions.size() == 1) {
+                    image.files = {file_name};
+                    return image;
+                }
+                // A plane file's one letter in capitals: the set's too (photo.G: photo.R, photo.G, photo.B).
                 for (const char* each : record.extensions) {
                     std::string name = image.base_name + each;
-                    if (record.extensions.size() == 1)
-                        name = file_name;
-                    else if (capitals)
-                        name.back() = upper(name.back());
+                    name.back() = upper(name.back());
                     image.files.push_back(std::move(name));
                 }
                 return image;

@@ -34,21 +34,21 @@ ssize_t take(int fd, unsigned char* to, std::size_t size)
 int put(int fd, const unsigned char* from, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t put = ::write(fd, from, size);
-        if (put < 0 && errno == EINTR)
+        const ssize_t written = ::write(fd, from, size);
+        if (written < 0 && errno == EINTR)
             continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd ready{fd, POLLOUT, 0};
             if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
                 return errno;
             continue;
         }
-        if (put < 0)
+        if (written < 0)
             return errno;
-        if (put == 0)
+        if (written == 0)
             return EIO;
-        from += put;
-        size -= static_cast<std::size_t>(put);
+        from += written;
+        size -= static_cast<std::size_t>(written);
     }
     return 0;
 }

@@ -85,10 +85,10 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
 
 // Why the input could not be guessed from: a stream is read once, front to back, and
 // a guess reads a file at many places.
-std::string guess_failure_text(const failure& f)
+std::string guess_failure_text(const input_guess& found)
 {
-    std::string text = failure_text(f);
-    if (f.reason == file_failure(stage::reading, f.file, not_a_regular_file).reason)
+    std::string text = failure_text(found.failed);
+    if (found.a_stream)
         text += "; a size is guessed from bytes all through a file: save a stream to a file, or give -s";
     return text;
 }
@@ -113,7 +113,7 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
     const std::vector<std::string> names = named ? file_names(*named) : std::vector<std::string>{name};
     const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
     if (found.failed)
-        return failed(io, guess_failure_text(found.failed));
+        return failed(io, guess_failure_text(found));
     if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
         return failed(io, shown_name(names.front()) + ": " + *reason);
     if (named && !plane_files) {
@@ -134,7 +134,7 @@ std::optional<image_geometry> guessed_size(const reporter& io, const named_image
     const std::string name = shown_name(names.front());
     std::optional<std::string> reason;
     if (found.failed)
-        reason = guess_failure_text(found.failed);
+        reason = guess_failure_text(found);
     else if ((reason = nothing_fits(found, from.kind == layout::planes)))
         *reason = name + ": " + *reason;
     else if (found.guess.verdict != guess_verdict::clear)
