@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 
 namespace rgbconv {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/kernels.hpp"
+#include "formats/codecs/kernels.hpp"
 
 namespace {
 

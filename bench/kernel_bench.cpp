@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/kernels.hpp"
+#include "formats/codecs/kernels.hpp"
 
 namespace {
 

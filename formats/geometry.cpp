@@ -1,4 +1,4 @@
-#include "geometry.hpp"
+#include "formats/geometry.hpp"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "failure.hpp"
-#include "geometry.hpp"
+#include "formats/failure.hpp"
+#include "formats/geometry.hpp"
 
 namespace rgbconv {
 

@@ -1,4 +1,4 @@
-#include "preview.hpp"
+#include "formats/preview.hpp"
 
 #include <algorithm>
 #include <cstdlib>

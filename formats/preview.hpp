@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry.hpp"
-#include "kernels.hpp"
+#include "formats/geometry.hpp"
+#include "formats/codecs/kernels.hpp"
 
 namespace rgbconv {
 

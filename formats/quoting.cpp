@@ -1,4 +1,4 @@
-#include "quoting.hpp"
+#include "formats/quoting.hpp"
 
 #include <cstddef>
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp_header.hpp"
-#include "formats/bmp_rle.hpp"
-#include "formats/ppm_header.hpp"
+#include "formats/codecs/bmp_header.hpp"
+#include "formats/codecs/bmp_rle.hpp"
+#include "formats/codecs/ppm_header.hpp"
 
 static void check_ppm(std::span<const unsigned char> file)
 {

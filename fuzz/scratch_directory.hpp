@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "formats/bmp_header.hpp"
-#include "formats/ppm_header.hpp"
+#include "formats/codecs/bmp_header.hpp"
+#include "formats/codecs/ppm_header.hpp"
 
 namespace rgbconv::fuzz {
 

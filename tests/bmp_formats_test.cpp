@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/bmp_header.hpp"
+#include "formats/codecs/bmp_header.hpp"
 #include "layout_formulas.hpp"
 
 namespace rgbconv::test {

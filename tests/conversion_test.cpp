@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "formats/geometry.hpp"
-#include "formats/kernels.hpp"
+#include "formats/codecs/kernels.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 

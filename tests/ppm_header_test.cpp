@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formats/ppm_header.hpp"
+#include "formats/codecs/ppm_header.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/size_guess.hpp"
+#include "formats/guess/size_guess.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 

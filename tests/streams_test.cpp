@@ -7,7 +7,7 @@
 #include <csignal>
 #include <vector>
 
-#include "formats/streams.hpp"
+#include "formats/files/streams.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "command_line.hpp"
-#include "formats/unique_fd.hpp"
+#include "formats/files/unique_fd.hpp"
 
 namespace rgbconv {
 

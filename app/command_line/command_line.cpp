@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "batch_command.hpp"
 #include "guess_command.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "command_line.hpp"
-#include "formats/input_guess.hpp"
+#include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
 #include "operands.hpp"
 #include "show_command.hpp"

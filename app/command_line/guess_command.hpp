@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "image_size.hpp"
 #include "reporter.hpp"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "formats/streams.hpp"
+#include "formats/files/streams.hpp"
 #include "help.hpp"
 
 namespace rgbconv {

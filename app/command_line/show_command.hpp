@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "image_size.hpp"
 #include "reporter.hpp"
 

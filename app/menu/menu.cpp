@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/conversion.hpp"
+#include "formats/engine/conversion.hpp"
 #include "formats/quoting.hpp"
 #include "menu/console_input.hpp"
 #include "menu/menu_rows.hpp"

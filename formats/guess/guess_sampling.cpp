@@ -1,4 +1,4 @@
-#include "guess_sampling.hpp"
+#include "formats/guess/guess_sampling.hpp"
 
 #include <algorithm>
 #include <cmath>

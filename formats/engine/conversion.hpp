@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernels.hpp"
-#include "layout_files.hpp"
-#include "layouts.hpp"
+#include "formats/codecs/kernels.hpp"
+#include "formats/codecs/layout_files.hpp"
+#include "formats/layouts.hpp"
 
 namespace rgbconv {
 

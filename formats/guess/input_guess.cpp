@@ -1,9 +1,9 @@
-#include "input_guess.hpp"
+#include "formats/guess/input_guess.hpp"
 
 #include <algorithm>
 
-#include "layout_files.hpp"
-#include "quoting.hpp"
+#include "formats/codecs/layout_files.hpp"
+#include "formats/quoting.hpp"
 
 namespace rgbconv {
 

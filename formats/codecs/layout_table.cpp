@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "layout_files.hpp"
+#include "formats/codecs/layout_files.hpp"
 
 namespace rgbconv {
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "conversion.hpp"
-#include "input_checks.hpp"
-#include "layout_files.hpp"
-#include "quoting.hpp"
+#include "formats/engine/conversion.hpp"
+#include "formats/engine/input_checks.hpp"
+#include "formats/codecs/layout_files.hpp"
+#include "formats/quoting.hpp"
 
 namespace rgbconv {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "streams.hpp"
-#include "unique_fd.hpp"
+#include "formats/files/streams.hpp"
+#include "formats/files/unique_fd.hpp"
 
 namespace rgbconv {
 

@@ -1,4 +1,4 @@
-#include "ppm_header.hpp"
+#include "formats/codecs/ppm_header.hpp"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "kernels.hpp"
+#include "formats/codecs/kernels.hpp"
 
 #include <cstring>
 

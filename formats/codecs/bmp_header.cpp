@@ -1,4 +1,4 @@
-#include "bmp_header.hpp"
+#include "formats/codecs/bmp_header.hpp"
 
 #include <algorithm>
 #include <cstdio>

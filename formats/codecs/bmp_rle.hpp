@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.hpp"
+#include "formats/files/file_io.hpp"
 
 namespace rgbconv {
 

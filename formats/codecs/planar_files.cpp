@@ -1,7 +1,7 @@
 // The .rgb file is the planar image stored unchanged; the .r, .g and .b files hold
 // its three planes, one each. A band is one run of each plane.
 
-#include "layout_files.hpp"
+#include "formats/codecs/layout_files.hpp"
 
 namespace rgbconv {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "file_io.hpp"
-#include "layouts.hpp"
-#include "size_guess.hpp"
+#include "formats/files/file_io.hpp"
+#include "formats/layouts.hpp"
+#include "formats/guess/size_guess.hpp"
 
 namespace rgbconv {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_header.hpp"
-#include "bmp_rle.hpp"
-#include "file_io.hpp"
-#include "kernels.hpp"
-#include "layouts.hpp"
+#include "formats/codecs/bmp_header.hpp"
+#include "formats/codecs/bmp_rle.hpp"
+#include "formats/files/file_io.hpp"
+#include "formats/codecs/kernels.hpp"
+#include "formats/layouts.hpp"
 
 namespace rgbconv {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp_header.hpp"
-#include "layout_files.hpp"
+#include "formats/codecs/bmp_header.hpp"
+#include "formats/codecs/layout_files.hpp"
 
 namespace rgbconv {
 

@@ -1,4 +1,4 @@
-#include "streams.hpp"
+#include "formats/files/streams.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

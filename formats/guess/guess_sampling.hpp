@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "byte_reader.hpp"
-#include "layouts.hpp"
+#include "formats/guess/byte_reader.hpp"
+#include "formats/layouts.hpp"
 
 namespace rgbconv {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "failure.hpp"
-#include "output_files.hpp"
-#include "streams.hpp"
-#include "unique_fd.hpp"
+#include "formats/failure.hpp"
+#include "formats/files/output_files.hpp"
+#include "formats/files/streams.hpp"
+#include "formats/files/unique_fd.hpp"
 
 namespace rgbconv {
 

@@ -1,11 +1,11 @@
-#include "size_guess.hpp"
+#include "formats/guess/size_guess.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
-#include "guess_sampling.hpp"
+#include "formats/guess/guess_sampling.hpp"
 
 namespace rgbconv {
 

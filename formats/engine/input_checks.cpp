@@ -1,12 +1,12 @@
-#include "input_checks.hpp"
+#include "formats/engine/input_checks.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "input_guess.hpp"
-#include "quoting.hpp"
+#include "formats/guess/input_guess.hpp"
+#include "formats/quoting.hpp"
 
 namespace rgbconv {
 

@@ -1,4 +1,4 @@
-#include "bmp_rle.hpp"
+#include "formats/codecs/bmp_rle.hpp"
 
 #include <algorithm>
 

@@ -22,7 +22,7 @@
 #include <span>
 #include <string>
 
-#include "geometry.hpp"
+#include "formats/geometry.hpp"
 
 namespace rgbconv {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "layout_files.hpp"
-#include "ppm_header.hpp"
+#include "formats/codecs/layout_files.hpp"
+#include "formats/codecs/ppm_header.hpp"
 
 namespace rgbconv {
 
