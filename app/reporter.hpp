@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/failure.hpp"
+#include "formats/result.hpp"
 
 namespace rgbconv {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/failure.hpp"
+#include "formats/result.hpp"
 #include "formats/geometry.hpp"
 
 namespace rgbconv {

@@ -18,7 +18,7 @@ byte_reader reader_of(const std::vector<bytes>& files)
     return [&files](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i)
             to[i] = offset + i < files[file].size() ? files[file][offset + i] : 0;
-        return 0;
+        return failure{};
     };
 }
 
@@ -162,7 +162,7 @@ TEST(size_guess, reads_a_few_MiB_of_a_2_GiB_file)
             to[i] = static_cast<unsigned char>(100 + 40 * std::sin(r / 9) * std::cos(c / 13) + 30 * std::sin((r + 2 * c) / 17) +
                                                20 * static_cast<double>(k));
         }
-        return 0;
+        return failure{};
     };
     const size_guess guess = guess_size(3 * width * height, raw_layouts, picture);
     EXPECT_EQ(guess.bytes_read, bytes_read);
@@ -192,8 +192,10 @@ TEST(compare_sizes, finds_the_swap_of_a_size_likelier)
 
 TEST(size_guess, gives_the_error_of_a_failed_read)
 {
-    const byte_reader failing = [](std::size_t, std::uint64_t, unsigned char*, std::size_t) { return EIO; };
-    EXPECT_EQ(guess_size(3 * 64 * 48, raw_layouts, failing).error, EIO);
+    const byte_reader failing = [](std::size_t, std::uint64_t, unsigned char*, std::size_t) {
+        return system_failure(stage::reading, {}, EIO);
+    };
+    EXPECT_EQ(guess_size(3 * 64 * 48, raw_layouts, failing).failed.system_error, EIO);
 }
 
 }  // namespace

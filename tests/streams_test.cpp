@@ -26,10 +26,10 @@ struct filled_pipe {
     int fd() const { return ends[0]; }
 };
 
-bytes read_at(int fd, input_stream& stream, std::uint64_t offset, std::size_t size, int expected_result = 0)
+bytes read_at(int fd, input_stream& stream, std::uint64_t offset, std::size_t size, const std::string& expected_reason = "")
 {
     bytes got(size, 0xEE);
-    EXPECT_EQ(read_stream(fd, stream, offset, got.data(), got.size()), expected_result);
+    EXPECT_EQ(read_stream(fd, stream, offset, got.data(), got.size()).reason, expected_reason);
     return got;
 }
 
@@ -84,16 +84,16 @@ TEST(output_streams, write_their_front_at_once_and_hold_what_comes_ahead_of_it)
     ASSERT_EQ(::pipe(ends), 0);
     output_stream stream;
     const bytes a{1, 2, 3}, b{4, 5}, c{6, 7, 8, 9};
-    EXPECT_EQ(write_stream(ends[1], stream, 5, c.data(), c.size()), 0);  // ahead: held
-    EXPECT_EQ(write_stream(ends[1], stream, 0, a.data(), a.size()), 0);  // the front: written
+    EXPECT_FALSE(write_stream(ends[1], stream, 5, c.data(), c.size()));  // ahead: held
+    EXPECT_FALSE(write_stream(ends[1], stream, 0, a.data(), a.size()));  // the front: written
     EXPECT_EQ(stream.held, 4u);
-    EXPECT_EQ(finish_stream(stream), passed_in_the_stream);  // bytes 3 and 4 are missing
-    EXPECT_EQ(write_stream(ends[1], stream, 3, b.data(), b.size()), 0);  // fills the gap: all go
+    EXPECT_EQ(finish_stream(stream).reason, passed_in_the_stream);  // bytes 3 and 4 are missing
+    EXPECT_FALSE(write_stream(ends[1], stream, 3, b.data(), b.size()));  // fills the gap: all go
     EXPECT_EQ(stream.held, 0u);
     EXPECT_EQ(stream.most_held, 4u);
     EXPECT_EQ(stream.position, 9u);
-    EXPECT_EQ(finish_stream(stream), 0);
-    EXPECT_EQ(write_stream(ends[1], stream, 2, a.data(), 1), passed_in_the_stream);  // behind the front
+    EXPECT_FALSE(finish_stream(stream));
+    EXPECT_EQ(write_stream(ends[1], stream, 2, a.data(), 1).reason, passed_in_the_stream);  // behind the front
     ::close(ends[1]);
     EXPECT_EQ(drained(ends[0]), (bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     ::close(ends[0]);
@@ -110,7 +110,7 @@ TEST(output_streams, report_a_reader_that_has_gone)
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
-    EXPECT_EQ(write_stream(ends[1], stream, 0, a.data(), a.size()), EPIPE);
+    EXPECT_EQ(write_stream(ends[1], stream, 0, a.data(), a.size()).system_error, EPIPE);
     ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(ends[1]);
 }

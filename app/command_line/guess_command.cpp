@@ -101,8 +101,8 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
     if (named && !record_of(named->kind).raw) {
         const layout_record& record = record_of(named->kind);
         input_file file;
-        if (const int error = open_input(file, file_names(*named).front(), stream_inputs::read))
-            return failed(io, failure_text(reading_failure(file, error)));
+        if (failure f = open_input(file, file_names(*named).front(), stream_inputs::read))
+            return failed(io, failure_text(f));
         std::int64_t width = 0, height = 0;
         if (const failure f = record.header_size(file, width, height))
             return failed(io, failure_text(f));

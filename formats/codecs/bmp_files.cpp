@@ -95,8 +95,8 @@ failure start_bmp_input(image_input& in, const image_geometry& g)
 failure start_bmp_output(const image_output& out, const image_geometry& g)
 {
     const bmp_header header = encode_bmp_header(g);
-    if (const int error = write_extent(out.files.front(), 0, header.data(), header.size()))
-        return writing_failure(out.files.front(), error);
+    if (failure f = write_extent(out.files.front(), 0, header.data(), header.size()))
+        return f;
     return {};
 }
 
@@ -136,8 +136,8 @@ failure read_bmp(const image_input& in, const image_geometry& g, const band& b, 
         return read_rle_band(in, g, b, memory);
     const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false, px.bits);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
-    if (const int error = read_extent(in.files.front(), extent.offset, bytes, extent.size))
-        return reading_failure(in.files.front(), error);
+    if (failure f = read_extent(in.files.front(), extent.offset, bytes, extent.size))
+        return f;
     if (px.bits == 24) {
         unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
         return {};
@@ -161,8 +161,8 @@ failure write_bmp(const image_output& out, const image_geometry& g, const band& 
     const bmp_extent extent = bmp_band_extent(g, written_bmp_rows(g), b, true);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
     pack_bmp(memory.planar, bytes + extent.top_row, extent.step, b.rows, b.columns);
-    if (const int error = write_extent(out.files.front(), extent.offset, bytes, extent.size))
-        return writing_failure(out.files.front(), error);
+    if (failure f = write_extent(out.files.front(), extent.offset, bytes, extent.size))
+        return f;
     return {};
 }
 

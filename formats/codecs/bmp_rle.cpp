@@ -32,8 +32,8 @@ bool rle_decoder::next_byte(const input_file& file, unsigned char& byte, std::st
         buffer_.clear();
         if (buffer_at_ < known_length(file)) {
             buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, known_length(file) - buffer_at_)));
-            if (const int error = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
-                reason = file_failure(stage::reading, file.name, error).reason;
+            if (failure f = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
+                reason = std::move(f.reason);
                 return false;
             }
             // A stream's end is found by reading it.

@@ -15,14 +15,14 @@ const output_file& the_file(const image_output& out) { return out.files.front();
 // part of the row's red, green and blue lines, which the packed band holds in turn
 // (only the first is placed by its offset: rows that wide are rare).
 template <typename Transfer>
-int for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
+failure for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 {
     if (b.columns == g.width)
         return transfer(cli_index(g, b.row, 0, 0), 0, 3 * b.pixels());
     for (std::size_t k = 0; k < 3; ++k)
-        if (const int error = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
-            return error;
-    return 0;
+        if (failure f = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
+            return f;
+    return {};
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ failure read_cpi(const image_input& in, const image_geometry& g, const band& b, 
     const std::size_t size = 3 * b.pixels();
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
-    if (const int error = read_extent(the_file(in), offset, bytes, size))
-        return reading_failure(the_file(in), error);
+    if (failure f = read_extent(the_file(in), offset, bytes, size))
+        return f;
     unpack_cpi(bytes, memory.planar, b.pixels());
     return {};
 }
@@ -44,19 +44,18 @@ failure write_cpi(const image_output& out, const image_geometry& g, const band& 
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
     pack_cpi(memory.planar, bytes, b.pixels());
-    if (const int error = write_extent(the_file(out), offset, bytes, size))
-        return writing_failure(the_file(out), error);
+    if (failure f = write_extent(the_file(out), offset, bytes, size))
+        return f;
     return {};
 }
 
 failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
-    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
-        return read_extent(the_file(in), offset, bytes + at, size);
-    });
-    if (error)
-        return reading_failure(the_file(in), error);
+    if (failure f = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+            return read_extent(the_file(in), offset, bytes + at, size);
+        }))
+        return f;
     unpack_cli(bytes, memory.planar, b.rows, b.columns);
     return {};
 }
@@ -65,11 +64,10 @@ failure write_cli(const image_output& out, const image_geometry& g, const band& 
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
     pack_cli(memory.planar, bytes, b.rows, b.columns);
-    const int error = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
-        return write_extent(the_file(out), offset, bytes + at, size);
-    });
-    if (error)
-        return writing_failure(the_file(out), error);
+    if (failure f = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+            return write_extent(the_file(out), offset, bytes + at, size);
+        }))
+        return f;
     return {};
 }
 

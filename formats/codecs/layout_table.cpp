@@ -141,10 +141,10 @@ std::optional<named_image> image_named_by(const std::string& file_name)
 std::optional<named_image> image_named_by_content(const std::string& file_name)
 {
     input_file file;
-    if (open_input(file, file_name) != 0)
+    if (open_input(file, file_name))
         return std::nullopt;
     unsigned char first[2] = {};
-    if (file.size < sizeof first || read_extent(file, 0, first, sizeof first) != 0)
+    if (file.size < sizeof first || read_extent(file, 0, first, sizeof first))
         return std::nullopt;
     for (const layout_record& record : records)
         if (record.signature != nullptr && first[0] == record.signature[0] && first[1] == record.signature[1])

@@ -15,8 +15,8 @@ failure read_planar(const image_input& in, const image_geometry& g, const band& 
     for (std::size_t k = 0; k < 3; ++k) {
         const sample_place at = plane_run_of(in.kind, g, b, k);
         const input_file& file = in.files[at.file];
-        if (const int error = read_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
-            return reading_failure(file, error);
+        if (failure f = read_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
+            return f;
     }
     return {};
 }
@@ -26,8 +26,8 @@ failure write_planar(const image_output& out, const image_geometry& g, const ban
     for (std::size_t k = 0; k < 3; ++k) {
         const sample_place at = plane_run_of(out.kind, g, b, k);
         const output_file& file = out.files[at.file];
-        if (const int error = write_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
-            return writing_failure(file, error);
+        if (failure f = write_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
+            return f;
     }
     return {};
 }

@@ -69,8 +69,8 @@ failure start_ppm_input(image_input& in, const image_geometry& g)
 failure start_ppm_output(const image_output& out, const image_geometry& g)
 {
     const std::string header = encode_ppm_header(g);
-    if (const int error = write_extent(out.files.front(), 0, reinterpret_cast<const unsigned char*>(header.data()), header.size()))
-        return writing_failure(out.files.front(), error);
+    if (failure f = write_extent(out.files.front(), 0, reinterpret_cast<const unsigned char*>(header.data()), header.size()))
+        return f;
     return {};
 }
 
@@ -79,8 +79,8 @@ failure read_ppm(const image_input& in, const image_geometry& g, const band& b, 
     const std::size_t size = 3 * b.pixels();
     const std::uint64_t offset = in.pixels_at + cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
-    if (const int error = read_extent(in.files.front(), offset, bytes, size))
-        return reading_failure(in.files.front(), error);
+    if (failure f = read_extent(in.files.front(), offset, bytes, size))
+        return f;
     unpack_cpi(bytes, memory.planar, b.pixels());
     if (in.maxval != 255)
         widen(memory.planar, b.pixels(), in.maxval);
@@ -93,8 +93,8 @@ failure write_ppm(const image_output& out, const image_geometry& g, const band& 
     const std::uint64_t offset = ppm_place(g, b.row, b.column, 0).offset;
     unsigned char* const bytes = placed(memory.file_area, offset);
     pack_cpi(memory.planar, bytes, b.pixels());
-    if (const int error = write_extent(out.files.front(), offset, bytes, size))
-        return writing_failure(out.files.front(), error);
+    if (failure f = write_extent(out.files.front(), offset, bytes, size))
+        return f;
     return {};
 }
 

@@ -223,8 +223,8 @@ failure create_outputs(const image_input& in, image_output& out, const named_ima
 {
     for (const std::string& name : file_names(image)) {
         output_file& file = out.files.emplace_back(name);
-        if (const int error = file.create())
-            return writing_failure(file, error);
+        if (failure f = file.create())
+            return f;
     }
     if (failure f = refuse_shared_files(in, out))
         return f;
@@ -237,12 +237,9 @@ failure create_outputs(const image_input& in, image_output& out, const named_ima
 failure commit_outputs(image_output& out)
 {
     for (output_file& file : out.files)
-        if (const int error = file.finish())
-            return writing_failure(file, error);
-    std::size_t failed = 0;
-    if (const int error = commit_outputs(out.files, failed))
-        return writing_failure(out.files[failed], error);
-    return {};
+        if (failure f = file.finish())
+            return f;
+    return commit_outputs(out.files);
 }
 
 }  // namespace
@@ -253,8 +250,8 @@ failure open_image(const named_image& from, image_input& in, stream_inputs strea
     in.base_name = from.base_name;
     for (const std::string& name : file_names(from)) {
         input_file& file = in.files.emplace_back();
-        if (const int error = open_input(file, name, streams))
-            return reading_failure(file, error);
+        if (failure f = open_input(file, name, streams))
+            return f;
     }
     return {};
 }

@@ -42,7 +42,7 @@ std::string fitting_sizes_text(const image_input& in, const std::string& base_na
         return "; no size fits: the length is not a multiple of 3";
     const size_guess any = guess_files(in.files, layouts_guessed_with(in.kind));
     const size_guess guess = in_layout(any, in.kind);
-    if (guess.error || guess.candidates.empty())
+    if (guess.failed || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);
     const size_candidate& best = any.candidates.front();
@@ -65,7 +65,7 @@ void warn_of_likelier_size(const image_input& in, const std::string& base_name, 
     }
     std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == in.kind; });
     const size_guess guess = compare_sizes(std::move(sizes), reader_of(in.files));
-    if (guess.error || guess.verdict != guess_verdict::clear)
+    if (guess.failed || guess.verdict != guess_verdict::clear)
         return;
     const size_candidate& best = guess.candidates.front();
     const bool same_size = best.width == g.width && best.height == g.height;
@@ -142,8 +142,8 @@ failure check_stream_lengths(const image_input& in, const image_geometry& g, wro
         if (!raw)  // a BMP or PPM stream may carry more after its pixels
             continue;
         unsigned char next = 0;  // past the bytes needed: is there one?
-        if (const int error = read_extent(file, in.needed, &next, 1))
-            return reading_failure(file, error);
+        if (failure f = read_extent(file, in.needed, &next, 1))
+            return f;
         if (!(stream.ended && stream.position == in.needed))
             if (failure f = wrong_length_of(file, "more than " + std::to_string(in.needed), false, {}, in, g, lengths, warnings))
                 return f;

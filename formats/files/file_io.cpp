@@ -11,25 +11,16 @@
 
 namespace rgbconv {
 
-failure file_failure(stage where, const std::string& name, int error)
+failure system_failure(stage where, const std::string& name, int error)
 {
-    switch (error) {
-    case not_a_regular_file: return {where, name, "not a regular file"};
-    case name_holds_nul: return {where, name, "a file name cannot hold a NUL byte"};
-    case name_leads_elsewhere: return {where, name, "the name was pointed at another file while the conversion ran"};
-    case a_terminal:
-        return {where, name, where == stage::writing ? "a terminal, where a picture's bytes are not written; redirect it to a file or a pipe"
-                                                     : "a terminal, where a picture's bytes are not read from; redirect a file or a pipe to it"};
-    case passed_in_the_stream: return {where, name, "its bytes were asked for out of the order of the stream"};
-    default: return {where, name, std::strerror(error)};
-    }
+    return {where, name, std::strerror(error), error};
 }
 
 namespace {
 
 // The bytes the file holds, counted by reading it, up to a little past the largest
 // image a conversion takes.
-int count_bytes(input_file& file)
+failure count_bytes(input_file& file)
 {
     constexpr std::uint64_t enough = std::uint64_t{1} << 31;
     unsigned char buffer[65536];
@@ -39,31 +30,33 @@ int count_bytes(input_file& file)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return errno;
+            return system_failure(stage::reading, file.name, errno);
         if (got == 0)
             break;
         count += static_cast<std::uint64_t>(got);
     }
     file.size = count;
     file.size_from_status = false;
-    return 0;
+    return {};
 }
 
-int open_stream(input_file& file, stream_inputs streams)
+failure open_stream(input_file& file, stream_inputs streams)
 {
-    if (streams == stream_inputs::refused)
-        return not_a_regular_file;
+    if (streams == stream_inputs::refused) {
+        file.refused_stream = true;
+        return {stage::reading, file.name, "not a regular file"};
+    }
     if (::isatty(file.fd.get()) == 1)
-        return a_terminal;
+        return {stage::reading, file.name, terminal_refused_for_reading};
     file.stream = std::make_unique<input_stream>();
     file.size = unknown_size;
     widen_pipe(file.fd.get());
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int open_input(input_file& file, const std::string& name, stream_inputs streams)
+failure open_input(input_file& file, const std::string& name, stream_inputs streams)
 {
     file.name = name;
     const bool standard_input = name == standard_input_name;
@@ -71,7 +64,7 @@ int open_input(input_file& file, const std::string& name, stream_inputs streams)
         file.fd = unique_fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
     } else {
         if (name.find('\0') != std::string::npos)
-            return name_holds_nul;
+            return {stage::reading, name, name_holds_nul};
         // Without blocking, so that a FIFO cannot hang the program before it is refused;
         // a FIFO to read is opened as `cat` opens it, waiting for its writer (a FIFO
         // opened without blocking reads as ended until one comes). A file that another
@@ -83,73 +76,74 @@ int open_input(input_file& file, const std::string& name, stream_inputs streams)
         if (file.fd.get() < 0 && errno == EWOULDBLOCK)
             file.fd = unique_fd(::open(name.c_str(), opening));
     }
+    const auto failed = [&](int error) { return system_failure(stage::reading, name, error); };
     if (file.fd.get() < 0)
-        return errno;
+        return failed(errno);
     struct stat status {};
     if (::fstat(file.fd.get(), &status) != 0)
-        return errno;
+        return failed(errno);
     if (S_ISDIR(status.st_mode))
-        return EISDIR;
+        return failed(EISDIR);
     if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode))
         return open_stream(file, streams);
     if (!standard_input) {  // the flags of standard input are its owner's too
         const int flags = ::fcntl(file.fd.get(), F_GETFL);
         if (flags < 0 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return errno;
+            return failed(errno);
     }
     if (S_ISREG(status.st_mode)) {
         file.size = static_cast<std::uint64_t>(status.st_size);
         file.size_from_status = true;
         // Files of /proc and the like tell a size of 0 whatever they hold: theirs is read.
-        return file.size == 0 ? count_bytes(file) : 0;
+        return file.size == 0 ? count_bytes(file) : failure{};
     }
     const off_t end = ::lseek(file.fd.get(), 0, SEEK_END);
     if (end < 0)
-        return errno;
+        return failed(errno);
     file.size = static_cast<std::uint64_t>(end);
-    return 0;
+    return {};
 }
 
-int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size)
+failure read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size)
 {
     if (file.stream)
-        return read_stream(file.fd.get(), *file.stream, offset, to, size);
+        return named(read_stream(file.fd.get(), *file.stream, offset, to, size), file.name);
     while (size > 0) {
         const ssize_t got = ::pread(file.fd.get(), to, size, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return errno;
+            return system_failure(stage::reading, file.name, errno);
         if (got == 0) {  // the end of the file: the rest reads as zero
             std::memset(to, 0, size);
-            return 0;
+            return {};
         }
         const auto n = static_cast<std::size_t>(got);
         to += n;
         size -= n;
         offset += n;
     }
-    return 0;
+    return {};
 }
 
-int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size)
+failure write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size)
 {
     if (file.stream())
-        return write_stream(file.fd(), *file.stream(), offset, from, size);
+        return named(write_stream(file.fd(), *file.stream(), offset, from, size), file.name());
     while (size > 0) {
         const ssize_t put = ::pwrite(file.fd(), from, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            return errno;
+            return system_failure(stage::writing, file.name(), errno);
         if (put == 0)
-            return EIO;
+            return system_failure(stage::writing, file.name(), EIO);
         const auto n = static_cast<std::size_t>(put);
         from += n;
         size -= n;
         offset += n;
     }
-    return 0;
+    return {};
 }
 
 failure read_first_bytes(const input_file& file, std::size_t most, std::vector<unsigned char>& bytes)
@@ -157,8 +151,8 @@ failure read_first_bytes(const input_file& file, std::size_t most, std::vector<u
     if (file.stream)  // kept, for the reader that comes for them again
         file.stream->keep_until = std::max<std::uint64_t>(file.stream->keep_until, most);
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, most)));
-    if (const int error = read_extent(file, 0, bytes.data(), bytes.size()))
-        return reading_failure(file, error);
+    if (failure f = read_extent(file, 0, bytes.data(), bytes.size()))
+        return f;
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), known_length(file))));
     return {};
 }
@@ -185,10 +179,10 @@ failure copy_extent(const input_file& in, std::uint64_t in_offset, const output_
     out_offset = static_cast<std::uint64_t>(to);
     while (size > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer_size));
-        if (const int error = read_extent(in, in_offset, buffer, n))
-            return reading_failure(in, error);
-        if (const int error = write_extent(out, out_offset, buffer, n))
-            return writing_failure(out, error);
+        if (failure f = read_extent(in, in_offset, buffer, n))
+            return f;
+        if (failure f = write_extent(out, out_offset, buffer, n))
+            return f;
         in_offset += n;
         out_offset += n;
         size -= n;

@@ -1,6 +1,6 @@
 #pragma once
 // The files of a conversion: inputs opened once and read at any offset, outputs
-// (output_files.hpp) written at any offset. Results are 0 or an errno value.
+// (output_files.hpp) written at any offset. Each failure names its file.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/failure.hpp"
+#include "formats/result.hpp"
 #include "formats/files/output_files.hpp"
 #include "formats/files/streams.hpp"
 #include "formats/files/unique_fd.hpp"
 
 namespace rgbconv {
-
-// An input that is neither a regular file nor a block device (a FIFO, a socket, a
-// terminal, a directory): such a file has no fixed bytes to read at an offset.
-inline constexpr int not_a_regular_file = -1;
-// A name that holds a NUL byte, which no file name can.
-inline constexpr int name_holds_nul = -2;
 
 // How an input that is a pipe, a FIFO or another stream is taken: refused at once, or
 // read front to back (opened as `cat` opens it, waiting for a FIFO's writer).
@@ -31,6 +25,7 @@ struct input_file {
     std::uint64_t size = 0;          // the bytes it holds when opened; a stream's are not known
     bool size_from_status = false;  // told by the system, not counted by reading
     std::unique_ptr<input_stream> stream;  // a stream's state; null for a file
+    bool refused_stream = false;  // a stream, opened where streams are refused
 };
 
 // The size of a stream not yet read to its end.
@@ -42,12 +37,13 @@ inline std::uint64_t known_length(const input_file& file)
     return file.stream && file.stream->ended ? file.stream->position : file.size;
 }
 
-// Opens name for reading, standard input for standard_input_name: 0, the errno,
-// not_a_regular_file, a_terminal or name_holds_nul.
-int open_input(input_file& file, const std::string& name, stream_inputs streams = stream_inputs::refused);
+// Opens name for reading, standard input for standard_input_name. A file that is
+// neither a regular file nor a block device (a FIFO, a socket, a terminal) has no fixed
+// bytes to read at an offset: it is refused, or read as a stream where `streams` says.
+failure open_input(input_file& file, const std::string& name, stream_inputs streams = stream_inputs::refused);
 
 // Fills `size` bytes from `offset`; the bytes past the end of the file are zero.
-int read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size);
+failure read_extent(const input_file& file, std::uint64_t offset, unsigned char* to, std::size_t size);
 
 // The kernel copies between a file's pages and user memory several times slower when
 // the memory's offset within its page is not the file offset's (four times, on one
@@ -62,17 +58,7 @@ inline unsigned char* placed(unsigned char* area, std::uint64_t offset)
 }
 
 // Writes `size` bytes at `offset`.
-int write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size);
-
-inline failure reading_failure(const input_file& file, int error)
-{
-    return file_failure(stage::reading, file.name, error);
-}
-
-inline failure writing_failure(const output_file& file, int error)
-{
-    return file_failure(stage::writing, file.name(), error);
-}
+failure write_extent(const output_file& file, std::uint64_t offset, const unsigned char* from, std::size_t size);
 
 // The first bytes of a file, `most` of them or all it has, for a header's parser.
 failure read_first_bytes(const input_file& file, std::size_t most, std::vector<unsigned char>& bytes);

@@ -250,7 +250,12 @@ output_file::~output_file()
         ::unlinkat(folder_.get(), entry_.c_str(), 0);
 }
 
-int output_file::create()
+failure output_file::create()
+{
+    return failed(create_target());
+}
+
+int output_file::create_target()
 {
     if (name_ == standard_output_name)
         return open_standard_output();
@@ -383,10 +388,15 @@ output_fate fate_of_untouched(const std::string& name)
     return errno == ENOENT ? output_fate::not_created : output_fate::unknown;
 }
 
-int output_file::finish()
+failure output_file::finish()
 {
     if (stream_)
-        return finish_stream(*stream_);
+        return named(finish_stream(*stream_), name_);
+    return failed(copy_status());
+}
+
+int output_file::copy_status()
+{
     if (in_place_ || !target_exists_ || made_by_link_)
         return 0;
     // The owner first: changing it clears the set-user-ID and set-group-ID bits and the
@@ -552,7 +562,18 @@ private:
 
 }  // namespace
 
-int commit_outputs(std::vector<output_file>& files, std::size_t& failed)
+failure output_file::failed(int error) const
+{
+    switch (error) {
+    case 0: return {};
+    case name_leads_elsewhere:
+        return {stage::writing, name_, "the name was pointed at another file while the conversion ran"};
+    case a_terminal: return {stage::writing, name_, terminal_refused_for_writing};
+    default: return system_failure(stage::writing, name_, error);
+    }
+}
+
+failure commit_outputs(std::vector<output_file>& files)
 {
     const signals_held held;
     std::vector<int> folders;
@@ -562,25 +583,22 @@ int commit_outputs(std::vector<output_file>& files, std::size_t& failed)
     const folder_locks locks(folders);
 
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (const int error = files[i].name_temporary()) {
-            failed = i;
-            return error;
-        }
+        if (const int error = files[i].name_temporary())
+            return files[i].failed(error);
     std::size_t last_placed = 0;  // after it, no failure can call for an undo
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].in_place_)
             last_placed = i;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (const int error = files[i].put_in_place(i < last_placed)) {
-            failed = i;
             for (std::size_t j = i; j-- > 0;)
                 files[j].undo();
-            return error;
+            return files[i].failed(error);
         }
     }
     for (output_file& file : files)
         file.drop_old();
-    return 0;
+    return {};
 }
 
 }  // namespace rgbconv

@@ -19,14 +19,10 @@
 #include <vector>
 
 #include "formats/files/streams.hpp"
+#include "formats/result.hpp"
 #include "formats/files/unique_fd.hpp"
 
 namespace rgbconv {
-
-// Why an output cannot be put in place, beside the errno values.
-inline constexpr int name_leads_elsewhere = -3;  // its name was pointed at another file meanwhile
-// A terminal, which a picture's bytes are neither read from nor written to.
-inline constexpr int a_terminal = -4;
 
 // What became of an output, as the conversion knows it.
 enum class output_fate {
@@ -56,20 +52,25 @@ public:
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
 
-    // Opens the target through the kernel and makes the temporary beside it: 0 or an
-    // errno. An existing regular file must be writable; a device or FIFO is opened
+    // Opens the target through the kernel and makes the temporary beside it. An existing regular file must be writable; a device or FIFO is opened
     // without blocking (a FIFO without a reader fails) and written in place, and so is
-    // standard output, for standard_output_name. A terminal is refused (a_terminal).
-    int create();
+    // standard output, for standard_output_name. A terminal is refused.
+    failure create();
     // Every byte written: a stream must hold none back; a temporary gets the owner,
     // group, mode, ACL and extended attributes of the file it replaces (the owner where
     // the process may set it).
-    int finish();
+    failure finish();
 
-    friend int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
+    friend failure commit_outputs(std::vector<output_file>& files);
 
 private:
+    // Below, 0 or an errno value, or one of these, which failed() words.
     static constexpr int retry = -100;  // the target changed while it was looked at
+    static constexpr int name_leads_elsewhere = -3;  // its name was pointed at another file meanwhile
+    static constexpr int a_terminal = -4;
+    failure failed(int error) const;
+    int create_target();
+    int copy_status();
     int open_target();
     int open_standard_output();
     int written_in_place();
@@ -98,10 +99,10 @@ private:
     std::unique_ptr<output_stream> stream_;
 };
 
-// Puts every finished output in place, all of them or none: 0, or the error and, in
-// `failed`, the index of the file it came from; then every output is as it was, or its
-// fate says otherwise. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it returns.
-int commit_outputs(std::vector<output_file>& files, std::size_t& failed);
+// Puts every finished output in place, all of them or none: on a failure, which names
+// the file it came from, every output is as it was, or its fate says otherwise. SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT wait until it returns.
+failure commit_outputs(std::vector<output_file>& files);
 
 // What can be said of an output the conversion did nothing to (one it never reached, or
 // whose target could not be opened): unchanged when it is a regular file, not created

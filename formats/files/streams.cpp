@@ -13,21 +13,21 @@ namespace rgbconv {
 
 namespace {
 
-// Up to `size` bytes from the stream's front: how many, 0 at its end, or -errno.
-ssize_t take(int fd, unsigned char* to, std::size_t size)
+// Up to `size` bytes from the stream's front: how many, 0 at its end.
+result<std::size_t> take(int fd, unsigned char* to, std::size_t size)
 {
     for (;;) {
         const ssize_t got = ::read(fd, to, size);
         if (got >= 0)
-            return got;
+            return static_cast<std::size_t>(got);
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return -errno;
+            return system_failure(stage::reading, {}, errno);
         // A stream another program made non-blocking: wait for its bytes.
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
-            return -errno;
+            return system_failure(stage::reading, {}, errno);
     }
 }
 
@@ -53,7 +53,7 @@ int put(int fd, const unsigned char* from, std::size_t size)
     return 0;
 }
 
-int read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned char* to, std::size_t size)
+failure read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned char* to, std::size_t size)
 {
     while (size > 0) {
         if (offset < s.kept.size()) {
@@ -65,67 +65,68 @@ int read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned cha
             continue;
         }
         if (offset < s.position)
-            return passed_in_the_stream;
+            return {stage::reading, {}, passed_in_the_stream};
         if (s.ended) {
             std::memset(to, 0, size);
-            return 0;
+            return {};
         }
         // Below keep_until the stream is read into the kept bytes, which the loop then
         // copies from; past it, bytes before the offset are passed over, and those from
         // it are read straight where they go.
-        ssize_t got = 0;
+        result<std::size_t> got = std::size_t{0};
         if (s.position < s.keep_until) {
             const std::uint64_t want = std::min(offset + size, s.keep_until) - s.position;
             const std::size_t old = s.kept.size();
             s.kept.reserve(static_cast<std::size_t>(s.keep_until));  // grown once: no copy beside it
             s.kept.resize(old + static_cast<std::size_t>(std::min<std::uint64_t>(want, std::uint64_t{1} << 24)));
             got = take(fd, s.kept.data() + old, s.kept.size() - old);
-            s.kept.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            s.kept.resize(old + (got ? *got : 0));
         } else if (s.position < offset) {
             unsigned char passed[65536];
             got = take(fd, passed, static_cast<std::size_t>(std::min<std::uint64_t>(offset - s.position, sizeof passed)));
         } else {
             got = take(fd, to, size);
-            if (got > 0) {
-                to += got;
-                size -= static_cast<std::size_t>(got);
-                offset += static_cast<std::uint64_t>(got);
+            if (got) {
+                to += *got;
+                size -= *got;
+                offset += *got;
             }
         }
-        if (got < 0)
-            return static_cast<int>(-got);
-        s.position += static_cast<std::uint64_t>(got);
-        s.ended = got == 0;
+        if (!got)
+            return got.error();
+        s.position += *got;
+        s.ended = *got == 0;
     }
-    return 0;
+    return {};
 }
 
-int write_to_stream(int fd, output_stream& s, std::uint64_t offset, const unsigned char* from, std::size_t size)
+failure write_to_stream(int fd, output_stream& s, std::uint64_t offset, const unsigned char* from, std::size_t size)
 {
+    const failure out_of_order{stage::writing, {}, passed_in_the_stream};
     if (size == 0)
-        return 0;
+        return {};
     if (offset < s.position)
-        return passed_in_the_stream;
+        return out_of_order;
     if (offset > s.position) {
         s.ahead.insert_or_assign(offset, std::vector<unsigned char>(from, from + size));
         s.held += size;
         s.most_held = std::max(s.most_held, s.held);
-        return 0;
+        return {};
     }
     if (const int error = put(fd, from, size))
-        return error;
+        return system_failure(stage::writing, {}, error);
     s.position += size;
     while (!s.ahead.empty() && s.ahead.begin()->first <= s.position) {
         const auto next = s.ahead.begin();
         if (next->first < s.position)
-            return passed_in_the_stream;
+            return out_of_order;
         if (const int error = put(fd, next->second.data(), next->second.size()))
-            return error;
+            return system_failure(stage::writing, {}, error);
         s.position += next->second.size();
         s.held -= next->second.size();
         s.ahead.erase(next);
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -137,27 +138,27 @@ void widen_pipe(int fd)
 
 // What a stream keeps or holds can be as large as the picture: a failure to allocate
 // it is a result, as every other failure.
-int read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size)
+failure read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size)
 {
     try {
         return read_from_stream(fd, stream, offset, to, size);
     } catch (const std::bad_alloc&) {
-        return ENOMEM;
+        return system_failure(stage::reading, {}, ENOMEM);
     }
 }
 
-int write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size)
+failure write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size)
 {
     try {
         return write_to_stream(fd, stream, offset, from, size);
     } catch (const std::bad_alloc&) {
-        return ENOMEM;
+        return system_failure(stage::writing, {}, ENOMEM);
     }
 }
 
-int finish_stream(const output_stream& stream)
+failure finish_stream(const output_stream& stream)
 {
-    return stream.ahead.empty() ? 0 : passed_in_the_stream;
+    return stream.ahead.empty() ? failure{} : failure{stage::writing, {}, passed_in_the_stream};
 }
 
 }  // namespace rgbconv

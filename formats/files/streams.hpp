@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/result.hpp"
+
 namespace rgbconv {
 
 // The names a conversion gives standard input and output. They begin with a NUL byte,
@@ -22,8 +24,15 @@ namespace rgbconv {
 inline const std::string standard_input_name{"\0standard input", 15};
 inline const std::string standard_output_name{"\0standard output", 16};
 
-// A stream read out of order: a byte asked for that it passed without keeping.
-inline constexpr int passed_in_the_stream = -5;
+// Why a terminal is neither read from nor written to, and why a name with a NUL byte
+// names no file.
+inline constexpr const char* terminal_refused_for_reading =
+    "a terminal, where a picture's bytes are not read from; redirect a file or a pipe to it";
+inline constexpr const char* terminal_refused_for_writing =
+    "a terminal, where a picture's bytes are not written; redirect it to a file or a pipe";
+inline constexpr const char* name_holds_nul = "a file name cannot hold a NUL byte";
+// A stream read or written out of order: a byte asked for that it passed without keeping.
+inline constexpr const char* passed_in_the_stream = "its bytes were asked for out of the order of the stream";
 
 struct input_stream {
     std::uint64_t position = 0;      // the bytes taken from the stream
@@ -33,8 +42,8 @@ struct input_stream {
 };
 
 // Fills `size` bytes from `offset`, from the kept bytes or the stream, which is read up
-// to them; the bytes past its end are zero. 0, an errno or passed_in_the_stream.
-int read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size);
+// to them; the bytes past its end are zero. The failure names no file.
+failure read_stream(int fd, input_stream& stream, std::uint64_t offset, unsigned char* to, std::size_t size);
 
 struct output_stream {
     std::uint64_t position = 0;  // the bytes written to the stream
@@ -48,10 +57,10 @@ struct output_stream {
 void widen_pipe(int fd);
 
 // Writes `size` bytes at `offset`: to the stream at its front, else held until it gets
-// there. 0 or an errno.
-int write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size);
+// there. The failure names no file.
+failure write_stream(int fd, output_stream& stream, std::uint64_t offset, const unsigned char* from, std::size_t size);
 
-// Every byte written: whether the stream holds none back (0), or has a gap before them.
-int finish_stream(const output_stream& stream);
+// Every byte written: the stream holds none back, or has a gap before them.
+failure finish_stream(const output_stream& stream);
 
 }  // namespace rgbconv

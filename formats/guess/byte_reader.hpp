@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "formats/result.hpp"
+
 namespace rgbconv {
 
 // Fills `size` bytes from `offset` of the input's file `file` (0 for a layout of one
-// file, the channel for the plane files); 0 or an errno value.
-using byte_reader = std::function<int(std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size)>;
+// file, the channel for the plane files).
+using byte_reader = std::function<failure(std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size)>;
 
 }  // namespace rgbconv

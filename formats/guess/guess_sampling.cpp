@@ -18,7 +18,7 @@ std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::si
     return record_of(kind).place(g, r, c, k).offset;
 }
 
-int extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)
+failure extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)
 {
     constexpr std::uint64_t cheap_gap = 512;
     std::vector<std::size_t> order(extents.size());
@@ -45,13 +45,13 @@ int extent_reader::fetch(std::span<const extent> extents, std::span<const unsign
     }
     buffer_.resize(bytes);
     for (std::size_t m = 0; m < merged_.size(); ++m)
-        if (const int error = read_(merged_[m].file, merged_[m].begin, buffer_.data() + start[m],
-                                    merged_[m].end - merged_[m].begin))
-            return error;
+        if (failure f = read_(merged_[m].file, merged_[m].begin, buffer_.data() + start[m],
+                              merged_[m].end - merged_[m].begin))
+            return f;
     bytes_read_ += bytes;
     for (std::size_t i = 0; i < extents.size(); ++i)
         at[i] = buffer_.data() + start[merged_of[i]] + (extents[i].begin - merged_[merged_of[i]].begin);
-    return 0;
+    return {};
 }
 
 namespace {
@@ -64,12 +64,12 @@ std::uint64_t column_step(const candidate_layout& at, std::size_t k)
 
 // Only a pixel with samples above left and above right counts, so a picture narrower
 // than 3 pixels has none.
-int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
 {
     const std::uint64_t width = at.g.width;
     const std::uint64_t height = at.g.height;
     if (width < 3 || height < 2)
-        return 0;
+        return {};
     // About sqrt(target) / 2 rows, each a run of twice as many columns: a read or two for
     // each channel of a row.
     constexpr std::uint64_t shortest_run = 16;
@@ -91,8 +91,8 @@ int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& re
             extents[2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, last, k) + 1};
         }
         const unsigned char* bytes[6];
-        if (const int error = reader.fetch(extents, bytes))
-            return error;
+        if (failure f = reader.fetch(extents, bytes))
+            return f;
         bool copied = true;
         bool flat = true;
         for (std::uint64_t c = first; c <= last; ++c) {
@@ -124,19 +124,19 @@ int sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& re
         ++sums.runs;
         sums.copied_runs += copied && !flat;
     }
-    return 0;
+    return {};
 }
 
 // The same for a picture of one row or one column, whose only neighbours are those
 // along its line; `left` then sums them.
-int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
 {
     const bool one_row = at.g.height == 1;
     const std::uint64_t length = one_row ? at.g.width : at.g.height;
     const auto offset = [&](std::uint64_t i, std::size_t k) { return one_row ? at.offset(0, i, k) : at.offset(i, 0, k); };
     sums.one_line = true;
     if (length < 2)
-        return 0;
+        return {};
     // The bytes from a sample to the next along the line, in each channel's file.
     std::uint64_t steps[3];
     for (std::size_t k = 0; k < 3; ++k)
@@ -150,8 +150,8 @@ int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& re
         for (std::size_t k = 0; k < 3; ++k)
             extents[k] = {at.file(k), offset(first - 1, k), offset(last, k) + 1};
         const unsigned char* bytes[3];
-        if (const int error = reader.fetch(extents, bytes))
-            return error;
+        if (failure f = reader.fetch(extents, bytes))
+            return f;
         for (std::uint64_t i = first; i <= last; ++i) {
             double change[3];
             for (std::size_t k = 0; k < 3; ++k) {
@@ -167,12 +167,12 @@ int sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& re
             ++sums.pixels;
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
 {
     return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums) : sum_rows(at, target, reader, sums);
 }

@@ -51,7 +51,7 @@ public:
     explicit extent_reader(const byte_reader& read) : read_(read) {}
 
     // Reads the extents; `at[i]` then points at the bytes of extent i. 0 or an errno value.
-    int fetch(std::span<const extent> extents, std::span<const unsigned char*> at);
+    failure fetch(std::span<const extent> extents, std::span<const unsigned char*> at);
 
     std::uint64_t bytes_read() const { return bytes_read_; }
 
@@ -65,6 +65,6 @@ private:
 // Sums the neighbours of about `target` pixels of the candidate, read through `reader`:
 // runs of columns from rows spread through the picture, each run with the row above it,
 // or, for a picture one pixel tall or wide, runs along its line. 0 or an errno value.
-int sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums);
+failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums);
 
 }  // namespace rgbconv

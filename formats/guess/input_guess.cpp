@@ -31,9 +31,9 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
     input_guess result;
     std::vector<input_file> files(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (const int error = open_input(files[i], names[i])) {
-            result.failed = reading_failure(files[i], error);
-            result.a_stream = error == not_a_regular_file;
+        if (failure f = open_input(files[i], names[i])) {
+            result.failed = std::move(f);
+            result.a_stream = files[i].refused_stream;
             return result;
         }
     for (const input_file& file : files)
@@ -45,8 +45,8 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
         }
     result.file_bytes = files.front().size;
     result.guess = guess_files(files, kinds);
-    if (result.guess.error)
-        result.failed = reading_failure(files.front(), result.guess.error);
+    if (result.guess.failed)
+        result.failed = named(result.guess.failed, files.front().name);
     return result;
 }
 

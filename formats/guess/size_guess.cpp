@@ -131,15 +131,15 @@ constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of thr
 constexpr std::uint64_t bytes_a_pixel = 6;  // its three samples and the three above
 constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_a_pixel / (leaders_looked_at + lines_looked_at);
 
-int score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
+failure score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
 {
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (const int error = sum_neighbours({*g, candidate.kind}, target, reader, sums))
-        return error;
+    if (failure f = sum_neighbours({*g, candidate.kind}, target, reader, sums))
+        return f;
     judge(sums, sureness, candidate);
-    return 0;
+    return {};
 }
 
 // Ranks the first `looked_at` candidates, which were looked at closely, and gives the
@@ -198,14 +198,14 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     const std::uint64_t first_look =
         std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_a_pixel / guess.candidates.size(), 64, 512);
     for (size_candidate& candidate : guess.candidates)
-        if ((guess.error = score(candidate, first_look, reader, loose_sureness)))
+        if ((guess.failed = score(candidate, first_look, reader, loose_sureness)))
             return guess;
     std::stable_sort(guess.candidates.begin(), guess.candidates.end(), likelier);
     const std::size_t leaders = std::min(leaders_looked_at, guess.candidates.size());
     for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
         guess.candidates[i].leader = i < leaders;
         if (i < leaders || one_line(guess.candidates[i]))
-            if ((guess.error = score(guess.candidates[i], closer_look, reader)))
+            if ((guess.failed = score(guess.candidates[i], closer_look, reader)))
                 return guess;
     }
     rank(guess, leaders);
@@ -218,7 +218,7 @@ size_guess in_layout(const size_guess& guess, layout kind)
     size_guess of_one = guess;
     std::vector<size_candidate>& candidates = of_one.candidates;
     std::erase_if(candidates, [&](const size_candidate& c) { return c.kind != kind; });
-    if (candidates.empty() || guess.error)
+    if (candidates.empty() || guess.failed)
         return of_one;
     const auto leaders_end = std::stable_partition(candidates.begin(), candidates.end(),
                                                    [](const size_candidate& c) { return c.leader; });
@@ -235,7 +235,7 @@ size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_read
     extent_reader reader(read);
     for (size_candidate& candidate : guess.candidates) {
         candidate.leader = true;
-        if ((guess.error = score(candidate, closer_look, reader)))
+        if ((guess.failed = score(candidate, closer_look, reader)))
             return guess;
     }
     rank(guess, guess.candidates.size());

@@ -40,7 +40,7 @@ enum class guess_verdict {
 struct size_guess {
     std::vector<size_candidate> candidates;  // every size that fits, likeliest first
     guess_verdict verdict = guess_verdict::none_fits;
-    int error = 0;  // of a failed read; then nothing else is known
+    failure failed;  // a read that failed; then nothing else is known
     std::uint64_t bytes_read = 0;
 };
 
