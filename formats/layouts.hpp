@@ -1,19 +1,21 @@
 #pragma once
 // rgbconv's layouts, each one record: its names, its files, the bytes they hold, where
-// each sample lies, and its reader and writer. A layout is added as a value of
-// `layout` and its record in layout_table.cpp, beside its reader and writer
-// (layout_files.hpp); the file names, the extension lookup, --help, --guess, the
-// completion of names and the conversion engine all read the table.
+// each sample lies, what the conversion engine must know of it, and how its reader and
+// writer are opened (image_files.hpp). A layout is added as a value of `layout`, its
+// record in codecs/layout_table.cpp and its codec; the file names, the extension
+// lookup, --help, --guess, the completion of names and the engine all read the table.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "formats/result.hpp"
 #include "formats/geometry.hpp"
+#include "formats/pixel.hpp"
+#include "formats/result.hpp"
 
 namespace rgbconv {
 
@@ -22,7 +24,8 @@ enum class layout { rgb, planes, cpi, cli, bmp, ppm };
 struct image_input;
 struct image_output;
 struct input_file;
-struct band_memory;
+class image_reader;
+class image_writer;
 
 // Which of a layout's files holds a sample, and at what byte.
 struct sample_place {
@@ -36,21 +39,33 @@ struct layout_record {
     const char* words;  // as a sentence names it: "planar", "plane files", ...
     const char* help;   // what --help says of it; a line break goes on in its column
     std::span<const char* const> extensions;  // one for each of its files, in channel order
-    const char* signature;  // the first bytes of its files, where they have a header; else null
-    bool raw;           // headerless: its size is given or guessed, and its length exact
-    bool whole_planes;  // each plane is one run of a file: a band reads it straight
+    const char* signature = nullptr;  // the first bytes of its files, where they have a header
+
+    // What the engine knows before a file is open.
+    pixel_format pixels = rgb24;  // of the planar band its reader fills and its writer takes
+    bool raw = false;             // headerless: its size is given or guessed, and its length exact
+    bool whole_planes = false;    // each plane is one run of a file: a band reads it straight
+    bool written_bottom_up = false;  // its writer lays the picture's rows from the bottom up
+    // The most bytes a pixel of its files takes, and the most padding that ends a row:
+    // the band's room for the bytes as a file holds them.
+    std::size_t most_pixel_bytes = rgb24.pixel_bytes();
+    std::size_t most_row_padding = 0;
+
     std::uint64_t (*file_bytes)(const image_geometry& g);  // of each of its files
     // Where sample k of pixel (r, c) lies in its files, as rgbconv writes them.
     sample_place (*place)(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
-    // Where the file has a header: the size it says, read from the open file; otherwise
-    // null.
-    failure (*header_size)(const input_file& file, std::int64_t& width, std::int64_t& height);
-    // Before the first band, where the files have a header; otherwise null.
-    failure (*start_input)(image_input& in, const image_geometry& g);
-    failure (*start_output)(const image_output& out, const image_geometry& g);
-    failure (*read)(const image_input& in, const image_geometry& g, const band& b, band_memory memory);
-    failure (*write)(const image_output& out, const image_geometry& g, const band& b, band_memory memory);
+    // Where the file has a header: the size it says, read from the open file.
+    failure (*header_size)(const input_file& file, std::int64_t& width, std::int64_t& height) = nullptr;
+
+    result<std::unique_ptr<image_reader>> (*reader)(image_input& in, const image_geometry& g);
+    result<std::unique_ptr<image_writer>> (*writer)(const image_output& out, const image_geometry& g);
 };
+
+// Whether the layout holds its planes one after another in one file, as .rgb does.
+inline bool planes_in_one_file(const layout_record& record)
+{
+    return record.whole_planes && record.extensions.size() == 1;
+}
 
 // What a conversion does with a raw input whose length is not what the size needs:
 // warns and reads the missing bytes as zero, or refuses.

@@ -7,8 +7,8 @@
 // empty when it succeeded (`if (failure f = step()) return f;`); one that gives a value
 // returns a `result<T>`, the value or the failure, in the shape of std::expected.
 
-#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -39,7 +39,13 @@ inline failure named(failure f, const std::string& name)
 template <typename T>
 class [[nodiscard]] result {
 public:
-    result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    // From a value, or anything that converts to one (a pointer to a derived class).
+    template <typename U = T>
+        requires(std::is_convertible_v<U &&, T> && !std::is_same_v<std::remove_cvref_t<U>, failure> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, result>)
+    result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value))
+    {
+    }
     result(failure error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool has_value() const { return state_.index() == 0; }

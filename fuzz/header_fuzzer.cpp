@@ -24,13 +24,13 @@
 static void check_ppm(std::span<const unsigned char> file)
 {
     using namespace rgbconv;
-    const parsed_ppm_header parsed = parse_ppm_header(file.first(std::min(file.size(), ppm_header_most_bytes)), file.size());
-    if (!parsed.ok) {
-        if (parsed.reason.empty())
+    const result<ppm_picture> parsed = parse_ppm_header(file.first(std::min(file.size(), ppm_header_most_bytes)), file.size());
+    if (!parsed) {
+        if (parsed.error().reason.empty())
             std::abort();
         return;
     }
-    const ppm_picture& picture = parsed.picture;
+    const ppm_picture& picture = *parsed;
     if (picture.width < 0 || picture.height < 0 || picture.pixel_offset > file.size() || picture.maxval < 1 ||
         picture.maxval > 255)
         std::abort();
@@ -38,10 +38,9 @@ static void check_ppm(std::span<const unsigned char> file)
     if (!g)
         return;
     const std::string again = encode_ppm_header(*g);
-    const parsed_ppm_header back = parse_ppm_header(std::span(reinterpret_cast<const unsigned char*>(again.data()), again.size()),
+    const result<ppm_picture> back = parse_ppm_header(std::span(reinterpret_cast<const unsigned char*>(again.data()), again.size()),
                                                     again.size() + g->image_bytes);
-    if (!back.ok || back.picture.width != picture.width || back.picture.height != picture.height ||
-        back.picture.pixel_offset != again.size())
+    if (!back || back->width != picture.width || back->height != picture.height || back->pixel_offset != again.size())
         std::abort();
 }
 
@@ -65,9 +64,8 @@ static void check_rle(std::span<const unsigned char> bytes, const rgbconv::bmp_p
     decoder.start(picture.pixels.bits, width, height, picture.rows.offset);
     std::vector<unsigned char> indexes(static_cast<std::size_t>(width));
     for (std::uint64_t row = 0; row < height; ++row) {
-        std::string reason;
-        if (!decoder.decode(file, row, 0, indexes.size(), indexes.data(), reason)) {
-            if (reason.empty())
+        if (const failure f = decoder.decode(file, row, 0, indexes.size(), indexes.data())) {
+            if (f.reason.empty())
                 std::abort();
             return;
         }
@@ -82,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace rgbconv;
     const std::span<const unsigned char> file(data, size);
     check_ppm(file);
-    const parsed_bmp_header parsed = parse_bmp_header(file.first(std::min<std::size_t>(size, bmp_header_bytes)), size);
-    if (!parsed.ok) {
-        if (parsed.reason.empty())
+    const result<bmp_picture> parsed = parse_bmp_header(file.first(std::min<std::size_t>(size, bmp_header_bytes)), size);
+    if (!parsed) {
+        if (parsed.error().reason.empty())
             std::abort();
         return 0;
     }
-    const bmp_picture& picture = parsed.picture;
+    const bmp_picture& picture = *parsed;
     const bmp_pixels& px = picture.pixels;
     check_rle(file, picture);
     if (picture.height < 0 || picture.rows.offset < bmp_file_header_bytes + picture.info_size ||
@@ -109,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rows.stride != (g->width * px.bits + 31) / 32 * 4 && !unpadded_24)
         std::abort();
     const bmp_header again = encode_bmp_header(*g);
-    const parsed_bmp_header back = parse_bmp_header(again, g->bmp_file_bytes);
-    if (!back.ok || back.picture.width != picture.width || back.picture.height != picture.height)
+    const result<bmp_picture> back = parse_bmp_header(again, bmp_sizes_of(*g)->file_bytes);
+    if (!back || back->width != picture.width || back->height != picture.height)
         std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/geometry.hpp"
+#include "formats/codecs/bmp_rows.hpp"
 #include "formats/codecs/kernels.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
@@ -134,9 +135,11 @@ TEST(image_geometry, gives_every_size_of_the_layouts)
         ASSERT_TRUE(g.has_value());
         EXPECT_EQ(g->plane_bytes, c.plane);
         EXPECT_EQ(g->image_bytes, c.image);
-        EXPECT_EQ(g->bmp_stride, c.stride);
-        EXPECT_EQ(g->bmp_pixel_bytes, c.stride * static_cast<std::uint64_t>(c.height));
-        EXPECT_EQ(g->bmp_file_bytes, c.bmp_file);
+        const std::optional<bmp_sizes> bmp = bmp_sizes_of(*g);
+        ASSERT_TRUE(bmp.has_value());
+        EXPECT_EQ(bmp->stride, c.stride);
+        EXPECT_EQ(bmp->pixel_bytes, c.stride * static_cast<std::uint64_t>(c.height));
+        EXPECT_EQ(bmp->file_bytes, c.bmp_file);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace rgbconv::test {
 namespace {
 
-parsed_ppm_header parse(const std::string& text, std::uint64_t file_size = 0)
+result<ppm_picture> parse(const std::string& text, std::uint64_t file_size = 0)
 {
     const bytes first(text.begin(), text.end());
     return parse_ppm_header(first, file_size != 0 ? file_size : text.size() + 1000);
@@ -41,12 +41,12 @@ TEST(ppm_header_codec, reads_any_white_space_and_comments_between_the_fields)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        const parsed_ppm_header parsed = parse(c.header);
-        ASSERT_TRUE(parsed.ok) << parsed.reason;
-        EXPECT_EQ(parsed.picture.width, c.width);
-        EXPECT_EQ(parsed.picture.height, c.height);
-        EXPECT_EQ(parsed.picture.maxval, c.maxval);
-        EXPECT_EQ(parsed.picture.pixel_offset, c.pixels_at);
+        const result<ppm_picture> parsed = parse(c.header);
+        ASSERT_TRUE(parsed) << parsed.error().reason;
+        EXPECT_EQ(parsed->width, c.width);
+        EXPECT_EQ(parsed->height, c.height);
+        EXPECT_EQ(parsed->maxval, c.maxval);
+        EXPECT_EQ(parsed->pixel_offset, c.pixels_at);
     }
 }
 
@@ -76,9 +76,9 @@ TEST(ppm_header_codec, refuses_what_it_does_not_read_with_the_reason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header.substr(0, 30));
         const std::string first = c.header.substr(0, ppm_header_most_bytes);
-        const parsed_ppm_header parsed = parse(first, c.file_size);
-        EXPECT_FALSE(parsed.ok);
-        EXPECT_EQ(parsed.reason, c.reason);
+        const result<ppm_picture> parsed = parse(first, c.file_size);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().reason, c.reason);
     }
 }
 

@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "formats/codecs/bmp_header.hpp"
-#include "formats/codecs/layout_files.hpp"
+#include "formats/codecs/bmp_rle.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
 namespace {
 
-failure read_bmp_header(const input_file& file, bmp_picture& picture)
+result<bmp_picture> read_bmp_header(const input_file& file)
 {
     std::vector<unsigned char> first_bytes;
     if (failure f = read_first_bytes(file, bmp_header_most_bytes, first_bytes))
         return f;
-    parsed_bmp_header parsed = parse_bmp_header(first_bytes, known_length(file));
-    if (!parsed.ok)
-        return {stage::reading, file.name, std::move(parsed.reason)};
-    picture = parsed.picture;
-    return {};
+    result<bmp_picture> parsed = parse_bmp_header(first_bytes, known_length(file));
+    if (!parsed)
+        return named(parsed.error(), file.name);
+    return parsed;
 }
 
 // A channel of `m.bits` bits, widened or narrowed to 8.
@@ -64,6 +64,95 @@ bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t colu
     return true;
 }
 
+failure palette_index_past(const input_file& file, unsigned index, std::uint64_t row, std::size_t palette_size)
+{
+    return {stage::reading, file.name,
+            "a palette index of " + std::to_string(index) + " in row " + std::to_string(row) + ", past the palette's " +
+                std::to_string(palette_size) + " colours"};
+}
+
+// Reads a BMP file as its header describes it: where its rows lie, how its pixels are
+// stored, and for run-length encoded pixels where the decoding has got to.
+class bmp_reader final : public image_reader {
+public:
+    bmp_reader(const input_file& file, const image_geometry& g, const bmp_rows& rows, const bmp_pixels& pixels)
+        : file_(file), g_(g), rows_(rows), pixels_(pixels)
+    {
+        if (pixels_.run_length_encoded)
+            rle_.start(pixels_.bits, g.width, g.height, rows.offset);
+    }
+
+    failure read(const band& b, band_memory memory) override
+    {
+        return pixels_.run_length_encoded ? read_runs(b, memory) : read_rows(b, memory);
+    }
+
+    bool rows_bottom_up() const override { return rows_.bottom_up; }
+    // Run-length codes are decoded front to back, as the rows lie.
+    bool front_to_back_only() const override { return pixels_.run_length_encoded; }
+
+private:
+    failure read_rows(const band& b, band_memory memory) const;
+    failure read_runs(const band& b, band_memory memory);
+
+    const input_file& file_;
+    image_geometry g_;
+    bmp_rows rows_;
+    bmp_pixels pixels_;
+    rle_decoder rle_;
+};
+
+failure bmp_reader::read_rows(const band& b, band_memory memory) const
+{
+    const bmp_extent extent = bmp_band_extent(g_, rows_, b, false, pixels_.bits);
+    unsigned char* const bytes = placed(memory.file_area, extent.offset);
+    if (failure f = read_extent(file_, extent.offset, bytes, extent.size))
+        return f;
+    if (pixels_.bits == 24) {
+        unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
+        return {};
+    }
+    const auto first_bit = static_cast<unsigned>(b.column * pixels_.bits % 8);
+    for (std::size_t i = 0; i < b.rows; ++i) {
+        const unsigned char* line = bytes + extent.top_row + static_cast<std::ptrdiff_t>(i) * extent.step;
+        const std::size_t at = i * b.columns;
+        unsigned bad = 0;
+        if (!decode_line(line, first_bit, b.columns, pixels_, memory.planar.plane[0] + at,
+                         memory.planar.plane[1] + at, memory.planar.plane[2] + at, bad))
+            return palette_index_past(file_, bad, b.row + i, pixels_.palette_size);
+    }
+    return {};
+}
+
+// The band's rows decoded from the bottom one up, as the file holds them; each index
+// looked up in the palette.
+failure bmp_reader::read_runs(const band& b, band_memory memory)
+{
+    unsigned char* const indexes = memory.file_area;
+    for (std::size_t i = b.rows; i-- > 0;) {
+        if (failure f = rle_.decode(file_, g_.height - 1 - (b.row + i), b.column, b.columns, indexes))
+            return f;
+        const std::size_t at = i * b.columns;
+        for (std::size_t c = 0; c < b.columns; ++c) {
+            const unsigned index = indexes[c];
+            if (index >= pixels_.palette_size)
+                return palette_index_past(file_, index, b.row + i, pixels_.palette_size);
+            memory.planar.plane[0][at + c] = pixels_.palette[index].red;
+            memory.planar.plane[1][at + c] = pixels_.palette[index].green;
+            memory.planar.plane[2][at + c] = pixels_.palette[index].blue;
+        }
+    }
+    return {};
+}
+
+failure write_bmp_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+{
+    const bmp_extent extent = bmp_band_extent(g, written_bmp_rows(g), b, true);
+    unsigned char* const bytes = placed(memory.file_area, extent.offset);
+    pack_bmp(memory.planar, bytes + extent.top_row, extent.step, b.rows, b.columns);
+    return write_extent(out.files.front(), extent.offset, bytes, extent.size);
+}
+
 }  // namespace
 
 failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height)
@@ -71,99 +160,27 @@ failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t&
     return size_in_header(file, read_bmp_header, width, height);
 }
 
-failure start_bmp_input(image_input& in, const image_geometry& g)
+opened_reader read_bmp(image_input& in, const image_geometry& g)
 {
     const input_file& file = in.files.front();
-    bmp_picture picture;
-    if (failure f = read_bmp_header(file, picture))
+    result<bmp_picture> picture = read_bmp_header(file);
+    if (!picture)
+        return picture.error();
+    if (failure f = header_disagreement(file, picture->width, picture->height, g))
         return f;
-    if (failure f = header_disagreement(file, picture.width, picture.height, g))
-        return f;
-    in.bmp = bmp_rows_of(picture, g, known_length(file));
-    in.bmp_format = picture.pixels;
-    if (picture.pixels.run_length_encoded) {
-        // Decoded front to back: the bands go up the picture, as the rows lie.
-        in.bands_from_the_bottom = true;
-        in.rle.start(picture.pixels.bits, g.width, g.height, picture.rows.offset);
-        in.needed = picture.rows.offset;  // its length says nothing of the size
-        return {};
-    }
-    in.needed = in.bmp.offset + in.bmp.stride * g.height;  // what follows the pixels is ignored
-    return {};
+    const bmp_rows rows = bmp_rows_of(*picture, g, known_length(file));
+    // The length of run-length codes says nothing of the size; what follows the pixels
+    // of other files is ignored.
+    in.needed = picture->pixels.run_length_encoded ? rows.offset : rows.offset + rows.stride * g.height;
+    return std::make_unique<bmp_reader>(file, g, rows, picture->pixels);
 }
 
-failure start_bmp_output(const image_output& out, const image_geometry& g)
+opened_writer write_bmp(const image_output& out, const image_geometry& g)
 {
     const bmp_header header = encode_bmp_header(g);
     if (failure f = write_extent(out.files.front(), 0, header.data(), header.size()))
         return f;
-    return {};
-}
-
-namespace {
-
-// The band's rows decoded from the bottom one up, as the file holds them; each index
-// looked up in the palette.
-failure read_rle_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
-{
-    const bmp_pixels& px = in.bmp_format;
-    unsigned char* const indexes = memory.file_area;
-    for (std::size_t i = b.rows; i-- > 0;) {
-        std::string reason;
-        if (!in.rle.decode(in.files.front(), g.height - 1 - (b.row + i), b.column, b.columns, indexes, reason))
-            return {stage::reading, in.files.front().name, reason};
-        const std::size_t at = i * b.columns;
-        for (std::size_t c = 0; c < b.columns; ++c) {
-            const unsigned index = indexes[c];
-            if (index >= px.palette_size)
-                return {stage::reading, in.files.front().name,
-                        "a palette index of " + std::to_string(index) + " in row " + std::to_string(b.row + i) +
-                            ", past the palette's " + std::to_string(px.palette_size) + " colours"};
-            memory.planar.plane[0][at + c] = px.palette[index].red;
-            memory.planar.plane[1][at + c] = px.palette[index].green;
-            memory.planar.plane[2][at + c] = px.palette[index].blue;
-        }
-    }
-    return {};
-}
-
-}  // namespace
-
-failure read_bmp(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
-{
-    const bmp_pixels& px = in.bmp_format;
-    if (px.run_length_encoded)
-        return read_rle_band(in, g, b, memory);
-    const bmp_extent extent = bmp_band_extent(g, in.bmp, b, false, px.bits);
-    unsigned char* const bytes = placed(memory.file_area, extent.offset);
-    if (failure f = read_extent(in.files.front(), extent.offset, bytes, extent.size))
-        return f;
-    if (px.bits == 24) {
-        unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);
-        return {};
-    }
-    const auto first_bit = static_cast<unsigned>(b.column * px.bits % 8);
-    for (std::size_t i = 0; i < b.rows; ++i) {
-        const unsigned char* line = bytes + extent.top_row + static_cast<std::ptrdiff_t>(i) * extent.step;
-        const std::size_t at = i * b.columns;
-        unsigned bad = 0;
-        if (!decode_line(line, first_bit, b.columns, px, memory.planar.plane[0] + at, memory.planar.plane[1] + at,
-                         memory.planar.plane[2] + at, bad))
-            return {stage::reading, in.files.front().name,
-                    "a palette index of " + std::to_string(bad) + " in row " + std::to_string(b.row + i) +
-                        ", past the palette's " + std::to_string(px.palette_size) + " colours"};
-    }
-    return {};
-}
-
-failure write_bmp(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
-{
-    const bmp_extent extent = bmp_band_extent(g, written_bmp_rows(g), b, true);
-    unsigned char* const bytes = placed(memory.file_area, extent.offset);
-    pack_bmp(memory.planar, bytes + extent.top_row, extent.step, b.rows, b.columns);
-    if (failure f = write_extent(out.files.front(), extent.offset, bytes, extent.size))
-        return f;
-    return {};
+    return std::make_unique<band_writer<write_bmp_band>>(out, g);
 }
 
 }  // namespace rgbconv

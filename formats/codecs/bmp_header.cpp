@@ -68,9 +68,9 @@ bool embeds_a_file(std::uint32_t method, std::uint32_t info_size)
     return name == "BI_JPEG" || name == "BI_PNG";
 }
 
-parsed_bmp_header refused(std::string reason)
+failure refused(std::string reason)
 {
-    return {false, {}, std::move(reason)};
+    return {stage::reading, {}, std::move(reason)};
 }
 
 bool height_is_lowest(std::int64_t height)
@@ -92,7 +92,7 @@ bmp_header encode_bmp_header(const image_geometry& g)
     bmp_header header{};  // every field not set below is 0
     header[field::signature + 0] = 'B';
     header[field::signature + 1] = 'M';
-    put_u32(header, field::file_size, static_cast<std::uint32_t>(g.bmp_file_bytes));
+    put_u32(header, field::file_size, static_cast<std::uint32_t>(bmp_sizes_of(g)->file_bytes));
     put_u32(header, field::pixel_offset, static_cast<std::uint32_t>(bmp_header_bytes));
     put_u32(header, field::info_size, static_cast<std::uint32_t>(bmp_info_header_bytes));
     put_u32(header, field::width, static_cast<std::uint32_t>(g.width));
@@ -134,7 +134,7 @@ bool measure(bmp_mask& m)
 
 }  // namespace
 
-parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+result<bmp_picture> parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
 {
     std::array<unsigned char, bmp_header_most_bytes> bytes{};  // the bytes a short file lacks read as zero
     std::copy_n(first_bytes.begin(), std::min(first_bytes.size(), bytes.size()), bytes.begin());
@@ -200,7 +200,7 @@ parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, s
         if (masked) {
             if (info_size == bmp_info_header_bytes)
                 headers_end += 12 + (compression == bi_alphabitfields ? 4 : 0);
-            for (std::size_t k = 0; k < 3; ++k)
+            for (std::size_t k = 0; k < std::size(px.masks); ++k)
                 px.masks[k].mask = get_u32(bytes, masks_at + 4 * k);
         } else if (bits == 16) {
             px.masks[0].mask = 0x7C00, px.masks[1].mask = 0x03E0, px.masks[2].mask = 0x001F;  // 5-5-5
@@ -238,7 +238,7 @@ parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, s
         return refused("the pixel data at byte " + std::to_string(pixel_offset) + " lies past the end of the file (" +
                        std::to_string(file_size) + " bytes)");
     picture.rows = {pixel_offset, 0, signed_height >= 0};
-    return {true, picture, {}};
+    return picture;
 }
 
 bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::uint64_t file_size)
@@ -250,7 +250,7 @@ bmp_rows bmp_rows_of(const bmp_picture& picture, const image_geometry& g, std::u
                           picture.info_size == bmp_info_header_bytes && file_size == bmp_header_bytes + g.image_bytes;
     bmp_rows rows = picture.rows;
     const std::uint64_t row_bits = g.width * picture.pixels.bits;  // width < 2^31: no overflow
-    rows.stride = unpadded ? 3 * g.width : (row_bits + 31) / 32 * 4;
+    rows.stride = unpadded ? g.row_bytes : (row_bits + 31) / 32 * 4;
     return rows;
 }
 

@@ -22,7 +22,8 @@
 #include <span>
 #include <string>
 
-#include "formats/geometry.hpp"
+#include "formats/codecs/bmp_rows.hpp"
+#include "formats/result.hpp"
 
 namespace rgbconv {
 
@@ -50,7 +51,7 @@ struct bmp_pixels {
     bool run_length_encoded = false;  // BI_RLE8 of 8 bits, BI_RLE4 of 4
     std::size_t palette_size = 0;
     std::array<bmp_colour, 256> palette{};
-    bmp_mask masks[3];  // red, green, blue
+    bmp_mask masks[rgb24.channels];  // red, green, blue
 };
 
 // What a BMP file's headers say of its picture.
@@ -62,20 +63,15 @@ struct bmp_picture {
     bmp_pixels pixels;
 };
 
-struct parsed_bmp_header {
-    bool ok = false;
-    bmp_picture picture;  // when ok
-    std::string reason;   // otherwise: "not a BMP file: it does not begin with BM", ...
-};
-
 // The most bytes of a file that its headers, masks and palette are looked for in.
 inline constexpr std::size_t bmp_header_most_bytes = 2048;
 
 // Parses the first bytes of a file of `file_size` bytes (up to bmp_header_most_bytes of
 // them; fewer when the file is shorter): a picture of uncompressed or run-length encoded
 // rows, with the 12-byte OS/2 header, the 16- to 64-byte OS/2 2 header or a Windows
-// header of 40 bytes or more, or the reason it is not one.
-parsed_bmp_header parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
+// header of 40 bytes or more, or the reason it is not one ("not a BMP file: it does not
+// begin with BM", ...), a failure that names no file.
+result<bmp_picture> parse_bmp_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 // The rows of a parsed picture of geometry `g`, in a file of `file_size` bytes: rows of
 // its pixels padded to 4 bytes, except in the 24-bit files of earlier versions of

@@ -24,7 +24,7 @@ std::string rle_decoder::where() const
     return "row " + std::to_string(height_ - 1 - row_) + ", column " + std::to_string(column_);
 }
 
-bool rle_decoder::next_byte(const input_file& file, unsigned char& byte, std::string& reason)
+failure rle_decoder::next_byte(const input_file& file, unsigned char& byte)
 {
     if (taken_ == buffer_.size()) {
         buffer_at_ += buffer_.size();
@@ -32,45 +32,45 @@ bool rle_decoder::next_byte(const input_file& file, unsigned char& byte, std::st
         buffer_.clear();
         if (buffer_at_ < known_length(file)) {
             buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, known_length(file) - buffer_at_)));
-            if (failure f = read_extent(file, buffer_at_, buffer_.data(), buffer_.size())) {
-                reason = std::move(f.reason);
-                return false;
-            }
+            if (failure f = read_extent(file, buffer_at_, buffer_.data(), buffer_.size()))
+                return f;
             // A stream's end is found by reading it.
             buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), known_length(file) - buffer_at_)));
         }
-        if (buffer_.empty()) {
-            reason = "the run-length encoded pixels end at byte " + std::to_string(buffer_at_) + ", before " + where();
-            return false;
-        }
+        if (buffer_.empty())
+            return {stage::reading, file.name,
+                    "the run-length encoded pixels end at byte " + std::to_string(buffer_at_) + ", before " + where()};
     }
     byte = buffer_[taken_++];
-    return true;
+    return {};
 }
 
-bool rle_decoder::take_run_pixel(const input_file& file, unsigned char& index, std::string& reason)
+failure rle_decoder::take_run_pixel(const input_file& file, unsigned char& index)
 {
     --run_;
-    if (absolute_ && !low_nibble_ && !next_byte(file, value_, reason))
-        return false;
+    if (absolute_ && !low_nibble_)
+        if (failure f = next_byte(file, value_))
+            return f;
     index = bits_ == 8 ? value_ : low_nibble_ ? value_ & 0x0F : value_ >> 4;
     if (bits_ == 4)
         low_nibble_ = !low_nibble_;
     // An absolute run ends on a 16-bit boundary.
     unsigned char pad = 0;
-    return !(run_ == 0 && absolute_ && padded_) || next_byte(file, pad, reason);
+    return run_ == 0 && absolute_ && padded_ ? next_byte(file, pad) : failure{};
 }
 
 // Reads the next code and takes it up: a run, or an escape.
-bool rle_decoder::next_code(const input_file& file, std::string& reason)
+failure rle_decoder::next_code(const input_file& file)
 {
     unsigned char count = 0, code = 0;
-    if (!next_byte(file, count, reason) || !next_byte(file, code, reason))
-        return false;
+    if (failure f = next_byte(file, count))
+        return f;
+    if (failure f = next_byte(file, code))
+        return f;
     low_nibble_ = false;
     if (count > 0) {  // a run of `count` pixels of `code`
         run_ = count, absolute_ = false, value_ = code;
-        return true;
+        return {};
     }
     switch (code) {
     case 0:  // the end of the row: the rest of it is 0
@@ -81,13 +81,14 @@ bool rle_decoder::next_code(const input_file& file, std::string& reason)
         break;
     case 2: {  // move right (at most to the row's end) and up
         unsigned char right = 0, up = 0;
-        if (!next_byte(file, right, reason) || !next_byte(file, up, reason))
-            return false;
-        if (row_ + up >= height_) {
-            reason = "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " + where() +
-                     " leaves the picture";
-            return false;
-        }
+        if (failure f = next_byte(file, right))
+            return f;
+        if (failure f = next_byte(file, up))
+            return f;
+        if (row_ + up >= height_)
+            return {stage::reading, file.name,
+                    "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up at " + where() +
+                        " leaves the picture"};
         // A move at the end of a row counts from the row's start.
         const std::uint64_t from = column_ == width_ ? 0 : column_;
         filling_ = true, fill_row_ = row_ + up, fill_column_ = std::min(from + right, width_);
@@ -98,56 +99,55 @@ bool rle_decoder::next_code(const input_file& file, std::string& reason)
         padded_ = (bits_ == 8 ? code : (code + 1u) / 2) % 2 != 0;
         break;
     }
-    return true;
+    return {};
 }
 
-bool rle_decoder::next_pixel(const input_file& file, unsigned char& index, std::string& reason)
+failure rle_decoder::next_pixel(const input_file& file, unsigned char& index)
 {
     for (;;) {
         if (ended_ || (filling_ && (row_ < fill_row_ || (row_ == fill_row_ && column_ < fill_column_)))) {
             index = 0;
-            return true;
+            return {};
         }
         filling_ = false;
         if (run_ > 0)
-            return take_run_pixel(file, index, reason);
-        if (!next_code(file, reason))
-            return false;
+            return take_run_pixel(file, index);
+        if (failure f = next_code(file))
+            return f;
     }
 }
 
 // At the end of a row, where its data ends: the codes up to the escape that ends the
 // row or the picture, or a move to a row further up. Pixels that runs put past the
 // row's end fall outside the picture (some writers encode the row's padding too).
-bool rle_decoder::end_row(const input_file& file, std::string& reason)
+failure rle_decoder::end_row(const input_file& file)
 {
     while (!ended_ && !(filling_ && fill_row_ > row_)) {
         for (unsigned char dropped = 0; run_ > 0;)
-            if (!take_run_pixel(file, dropped, reason))
-                return false;
-        if (!next_code(file, reason))
-            return false;
+            if (failure f = take_run_pixel(file, dropped))
+                return f;
+        if (failure f = next_code(file))
+            return f;
     }
     ++row_;
     column_ = 0;
-    return true;
+    return {};
 }
 
-bool rle_decoder::decode(const input_file& file, std::uint64_t file_row, std::uint64_t column, std::size_t count,
-                         unsigned char* indexes, std::string& reason)
+failure rle_decoder::decode(const input_file& file, std::uint64_t file_row, std::uint64_t column, std::size_t count,
+                            unsigned char* indexes)
 {
-    if (column_ == width_ && file_row == row_ + 1 && column == 0 && !end_row(file, reason))
-        return false;
-    if (file_row != row_ || column != column_) {
-        reason = "pixels asked for out of the file's order";
-        return false;
-    }
+    if (column_ == width_ && file_row == row_ + 1 && column == 0)
+        if (failure f = end_row(file))
+            return f;
+    if (file_row != row_ || column != column_)
+        return {stage::reading, file.name, "pixels asked for out of the file's order"};
     for (std::size_t i = 0; i < count; ++i) {
-        if (!next_pixel(file, indexes[i], reason))
-            return false;
+        if (failure f = next_pixel(file, indexes[i]))
+            return f;
         ++column_;
     }
-    return true;
+    return {};
 }
 
 }  // namespace rgbconv

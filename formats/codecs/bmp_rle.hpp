@@ -22,17 +22,17 @@ public:
 
     // The indexes of pixels [column, column + count) of row `file_row`, counted as the
     // file counts them (from the bottom). Rows are asked for in the file's order, each
-    // from its first pixel on. False, with the reason, where the data runs past the
-    // picture, ends early or cannot be read.
-    bool decode(const input_file& file, std::uint64_t file_row, std::uint64_t column, std::size_t count,
-                unsigned char* indexes, std::string& reason);
+    // from its first pixel on. Fails where the data runs past the picture, ends early or
+    // cannot be read.
+    failure decode(const input_file& file, std::uint64_t file_row, std::uint64_t column, std::size_t count,
+                   unsigned char* indexes);
 
 private:
-    bool next_byte(const input_file& file, unsigned char& byte, std::string& reason);
-    bool next_code(const input_file& file, std::string& reason);
-    bool next_pixel(const input_file& file, unsigned char& index, std::string& reason);
-    bool take_run_pixel(const input_file& file, unsigned char& index, std::string& reason);
-    bool end_row(const input_file& file, std::string& reason);
+    failure next_byte(const input_file& file, unsigned char& byte);
+    failure next_code(const input_file& file);
+    failure next_pixel(const input_file& file, unsigned char& index);
+    failure take_run_pixel(const input_file& file, unsigned char& index);
+    failure end_row(const input_file& file);
     std::string where() const;
 
     unsigned bits_ = 8;

@@ -1,7 +1,7 @@
 // The pixel- and line-interleaved files: a band's bytes are read into or written from
 // the file bytes of the band, unpacked into or packed from the planar band.
 
-#include "formats/codecs/layout_files.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
@@ -18,18 +18,16 @@ template <typename Transfer>
 failure for_each_cli_run(const image_geometry& g, const band& b, Transfer transfer)
 {
     if (b.columns == g.width)
-        return transfer(cli_index(g, b.row, 0, 0), 0, 3 * b.pixels());
-    for (std::size_t k = 0; k < 3; ++k)
+        return transfer(cli_index(g, b.row, 0, 0), 0, rgb24.pixel_bytes() * b.pixels());
+    for (std::size_t k = 0; k < rgb24.channels; ++k)
         if (failure f = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
             return f;
     return {};
 }
 
-}  // namespace
-
-failure read_cpi(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+failure read_cpi_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    const std::size_t size = 3 * b.pixels();
+    const std::size_t size = rgb24.pixel_bytes() * b.pixels();
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
     if (failure f = read_extent(the_file(in), offset, bytes, size))
@@ -38,9 +36,9 @@ failure read_cpi(const image_input& in, const image_geometry& g, const band& b, 
     return {};
 }
 
-failure write_cpi(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+failure write_cpi_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    const std::size_t size = 3 * b.pixels();
+    const std::size_t size = rgb24.pixel_bytes() * b.pixels();
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
     pack_cpi(memory.planar, bytes, b.pixels());
@@ -49,7 +47,7 @@ failure write_cpi(const image_output& out, const image_geometry& g, const band& 
     return {};
 }
 
-failure read_cli(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+failure read_cli_band(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
     if (failure f = for_each_cli_run(g, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
@@ -60,7 +58,7 @@ failure read_cli(const image_input& in, const image_geometry& g, const band& b, 
     return {};
 }
 
-failure write_cli(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+failure write_cli_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
     pack_cli(memory.planar, bytes, b.rows, b.columns);
@@ -69,6 +67,28 @@ failure write_cli(const image_output& out, const image_geometry& g, const band& 
         }))
         return f;
     return {};
+}
+
+}  // namespace
+
+opened_reader read_cpi(image_input& in, const image_geometry& g)
+{
+    return std::make_unique<band_reader<read_cpi_band>>(in, g);
+}
+
+opened_writer write_cpi(const image_output& out, const image_geometry& g)
+{
+    return std::make_unique<band_writer<write_cpi_band>>(out, g);
+}
+
+opened_reader read_cli(image_input& in, const image_geometry& g)
+{
+    return std::make_unique<band_reader<read_cli_band>>(in, g);
+}
+
+opened_writer write_cli(const image_output& out, const image_geometry& g)
+{
+    return std::make_unique<band_writer<write_cli_band>>(out, g);
 }
 
 }  // namespace rgbconv

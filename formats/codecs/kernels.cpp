@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/pixel.hpp"
+
 namespace rgbconv {
 
 namespace {
@@ -23,9 +25,9 @@ void interleave_line(const unsigned char* __restrict first, const unsigned char*
                      std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        triplets[3 * i + 0] = first[i];
-        triplets[3 * i + 1] = second[i];
-        triplets[3 * i + 2] = third[i];
+        triplets[rgb24.channels * i + 0] = first[i];
+        triplets[rgb24.channels * i + 1] = second[i];
+        triplets[rgb24.channels * i + 2] = third[i];
     }
 }
 
@@ -35,9 +37,9 @@ void deinterleave_line(const unsigned char* __restrict triplets, unsigned char* 
                        std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        first[i] = triplets[3 * i + 0];
-        second[i] = triplets[3 * i + 1];
-        third[i] = triplets[3 * i + 2];
+        first[i] = triplets[rgb24.channels * i + 0];
+        second[i] = triplets[rgb24.channels * i + 1];
+        third[i] = triplets[rgb24.channels * i + 2];
     }
 }
 
@@ -63,15 +65,15 @@ void unpack_cpi(const unsigned char* cpi, const planar_band& planar, std::size_t
 void pack_cli(const planar_band& planar, unsigned char* cli, std::size_t rows, std::size_t columns)
 {
     for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(cli + (3 * i + k) * columns, planar_row(planar, columns, i, k), columns);
+        for (std::size_t k = 0; k < rgb24.channels; ++k)
+            std::memcpy(cli + (rgb24.channels * i + k) * columns, planar_row(planar, columns, i, k), columns);
 }
 
 void unpack_cli(const unsigned char* cli, const planar_band& planar, std::size_t rows, std::size_t columns)
 {
     for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t k = 0; k < 3; ++k)
-            std::memcpy(planar_row(planar, columns, i, k), cli + (3 * i + k) * columns, columns);
+        for (std::size_t k = 0; k < rgb24.channels; ++k)
+            std::memcpy(planar_row(planar, columns, i, k), cli + (rgb24.channels * i + k) * columns, columns);
 }
 
 // A BMP line is a line of blue-green-red triplets, so red and blue swap their places.
@@ -80,12 +82,13 @@ void unpack_cli(const unsigned char* cli, const planar_band& planar, std::size_t
 void pack_bmp(const planar_band& planar, unsigned char* top_row, std::ptrdiff_t step, std::size_t rows,
               std::size_t columns)
 {
-    const std::size_t padding = static_cast<std::size_t>(step < 0 ? -step : step) - 3 * columns;
+    const std::size_t line_bytes = rgb24.pixel_bytes() * columns;
+    const std::size_t padding = static_cast<std::size_t>(step < 0 ? -step : step) - line_bytes;
     for (std::size_t i = 0; i < rows; ++i) {
         unsigned char* line = top_row + static_cast<std::ptrdiff_t>(i) * step;
         interleave_line(planar_row(planar, columns, i, 2), planar_row(planar, columns, i, 1),
                         planar_row(planar, columns, i, 0), line, columns);
-        std::memset(line + 3 * columns, 0, padding);
+        std::memset(line + line_bytes, 0, padding);
     }
 }
 

@@ -4,7 +4,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "formats/codecs/layout_files.hpp"
+#include "formats/codecs/bmp_rows.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
@@ -19,7 +20,11 @@ constexpr const char* ppm_files[] = {".ppm"};
 
 std::uint64_t image_bytes(const image_geometry& g) { return g.image_bytes; }
 std::uint64_t plane_bytes(const image_geometry& g) { return g.plane_bytes; }
-std::uint64_t bmp_file_bytes(const image_geometry& g) { return g.bmp_file_bytes; }
+std::uint64_t bmp_file_bytes(const image_geometry& g)
+{
+    const std::optional<bmp_sizes> sizes = bmp_sizes_of(g);
+    return sizes ? sizes->file_bytes : ~std::uint64_t{0};  // past 64 bits: more than any file holds
+}
 
 sample_place in_rgb(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k)
 {
@@ -43,19 +48,73 @@ sample_place in_bmp(const image_geometry& g, std::uint64_t r, std::uint64_t c, s
 }
 
 constexpr layout_record records[] = {
-    {layout::rgb, "rgb", "planar", "planar: the red, then the green, then the blue plane", rgb_files, nullptr, true, true,
-     image_bytes, in_rgb, nullptr, nullptr, nullptr, read_planar, write_planar},
-    {layout::planes, "planes", "plane files",
-     "one plane in each file; any of the three names stands\nfor all of them", plane_files, nullptr, true, true, plane_bytes,
-     in_planes, nullptr, nullptr, nullptr, read_planar, write_planar},
-    {layout::cpi, "cpi", "pixel interleaved", "pixel interleaved: red, green, blue of each pixel", cpi_files, nullptr,
-     true, false, image_bytes, in_cpi, nullptr, nullptr, nullptr, read_cpi, write_cpi},
-    {layout::cli, "cli", "line interleaved", "line interleaved: a red, a green, a blue line per row", cli_files, nullptr,
-     true, false, image_bytes, in_cli, nullptr, nullptr, nullptr, read_cli, write_cli},
-    {layout::bmp, "bmp", "BMP", "24-bit BMP", bmp_files, "BM", false, false, bmp_file_bytes, in_bmp, read_bmp_size,
-     start_bmp_input, start_bmp_output, read_bmp, write_bmp},
-    {layout::ppm, "ppm", "PPM", "binary netpbm pixmap (P6), 8-bit samples", ppm_files, "P6", false, false,
-     ppm_file_bytes, ppm_place, read_ppm_size, start_ppm_input, start_ppm_output, read_ppm, write_ppm},
+    {.kind = layout::rgb,
+     .name = "rgb",
+     .words = "planar",
+     .help = "planar: the red, then the green, then the blue plane",
+     .extensions = rgb_files,
+     .raw = true,
+     .whole_planes = true,
+     .file_bytes = image_bytes,
+     .place = in_rgb,
+     .reader = read_rgb,
+     .writer = write_rgb},
+    {.kind = layout::planes,
+     .name = "planes",
+     .words = "plane files",
+     .help = "one plane in each file; any of the three names stands\nfor all of them",
+     .extensions = plane_files,
+     .raw = true,
+     .whole_planes = true,
+     .file_bytes = plane_bytes,
+     .place = in_planes,
+     .reader = read_planes,
+     .writer = write_planes},
+    {.kind = layout::cpi,
+     .name = "cpi",
+     .words = "pixel interleaved",
+     .help = "pixel interleaved: red, green, blue of each pixel",
+     .extensions = cpi_files,
+     .raw = true,
+     .file_bytes = image_bytes,
+     .place = in_cpi,
+     .reader = read_cpi,
+     .writer = write_cpi},
+    {.kind = layout::cli,
+     .name = "cli",
+     .words = "line interleaved",
+     .help = "line interleaved: a red, a green, a blue line per row",
+     .extensions = cli_files,
+     .raw = true,
+     .file_bytes = image_bytes,
+     .place = in_cli,
+     .reader = read_cli,
+     .writer = write_cli},
+    {.kind = layout::bmp,
+     .name = "bmp",
+     .words = "BMP",
+     .help = "24-bit BMP",
+     .extensions = bmp_files,
+     .signature = "BM",
+     .written_bottom_up = true,
+     .most_pixel_bytes = bmp_most_pixel_bytes,
+     .most_row_padding = bmp_most_padding,
+     .file_bytes = bmp_file_bytes,
+     .place = in_bmp,
+     .header_size = read_bmp_size,
+     .reader = read_bmp,
+     .writer = write_bmp},
+    {.kind = layout::ppm,
+     .name = "ppm",
+     .words = "PPM",
+     .help = "binary netpbm pixmap (P6), 8-bit samples",
+     .extensions = ppm_files,
+     .signature = "P6",
+     .file_bytes = ppm_file_bytes,
+     .place = ppm_place,
+     .header_size = read_ppm_size,
+     .reader = read_ppm,
+     .writer = write_ppm},
 };
 
 constexpr bool in_enum_order()

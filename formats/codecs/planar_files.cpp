@@ -1,42 +1,63 @@
 // The .rgb file is the planar image stored unchanged; the .r, .g and .b files hold
-// its three planes, one each. A band is one run of each plane.
+// its planes, one each. A band is one run of each plane, read or written straight
+// from the planar band, which the engine places for it.
 
-#include "formats/codecs/layout_files.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
-sample_place plane_run_of(layout kind, const image_geometry& g, const band& b, std::size_t k)
-{
-    return record_of(kind).place(g, b.row, b.column, k);
-}
+namespace {
 
-failure read_planar(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
+failure read_plane_runs(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
 {
-    for (std::size_t k = 0; k < 3; ++k) {
-        const sample_place at = plane_run_of(in.kind, g, b, k);
-        const input_file& file = in.files[at.file];
-        if (failure f = read_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
+    const layout_record& record = record_of(in.kind);
+    for (std::size_t k = 0; k < record.pixels.channels; ++k) {
+        const sample_place at = record.place(g, b.row, b.column, k);
+        if (failure f = read_extent(in.files[at.file], at.offset, memory.planar.plane[k], b.pixels()))
             return f;
     }
     return {};
 }
 
-failure write_planar(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+failure write_plane_runs(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    for (std::size_t k = 0; k < 3; ++k) {
-        const sample_place at = plane_run_of(out.kind, g, b, k);
-        const output_file& file = out.files[at.file];
-        if (failure f = write_extent(file, at.offset, memory.planar.plane[k], b.pixels()))
+    const layout_record& record = record_of(out.kind);
+    for (std::size_t k = 0; k < record.pixels.channels; ++k) {
+        const sample_place at = record.place(g, b.row, b.column, k);
+        if (failure f = write_extent(out.files[at.file], at.offset, memory.planar.plane[k], b.pixels()))
             return f;
     }
     return {};
+}
+
+}  // namespace
+
+opened_reader read_rgb(image_input& in, const image_geometry& g)
+{
+    return std::make_unique<band_reader<read_plane_runs>>(in, g);
+}
+
+opened_writer write_rgb(const image_output& out, const image_geometry& g)
+{
+    return std::make_unique<band_writer<write_plane_runs>>(out, g);
+}
+
+opened_reader read_planes(image_input& in, const image_geometry& g)
+{
+    return std::make_unique<band_reader<read_plane_runs>>(in, g);
+}
+
+opened_writer write_planes(const image_output& out, const image_geometry& g)
+{
+    return std::make_unique<band_writer<write_plane_runs>>(out, g);
 }
 
 failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,
                     unsigned char* buffer, std::size_t buffer_size)
 {
-    for (std::size_t k = 0; k < 3; ++k) {
-        const sample_place from = record_of(in.kind).place(g, 0, 0, k);
+    const layout_record& from_record = record_of(in.kind);
+    for (std::size_t k = 0; k < from_record.pixels.channels; ++k) {
+        const sample_place from = from_record.place(g, 0, 0, k);
         const sample_place to = record_of(out.kind).place(g, 0, 0, k);
         if (failure f = copy_extent(in.files[from.file], from.offset, out.files[to.file], to.offset, g.plane_bytes,
                                     buffer, buffer_size))

@@ -5,34 +5,66 @@
 #include <array>
 #include <vector>
 
-#include "formats/codecs/layout_files.hpp"
 #include "formats/codecs/ppm_header.hpp"
+#include "formats/image_files.hpp"
 
 namespace rgbconv {
 
 namespace {
 
-failure read_ppm_header(const input_file& file, ppm_picture& picture)
+result<ppm_picture> read_ppm_header(const input_file& file)
 {
     std::vector<unsigned char> first_bytes;
     if (failure f = read_first_bytes(file, ppm_header_most_bytes, first_bytes))
         return f;
-    parsed_ppm_header parsed = parse_ppm_header(first_bytes, known_length(file));
-    if (!parsed.ok)
-        return {stage::reading, file.name, std::move(parsed.reason)};
-    picture = parsed.picture;
-    return {};
+    result<ppm_picture> parsed = parse_ppm_header(first_bytes, known_length(file));
+    if (!parsed)
+        return named(parsed.error(), file.name);
+    return parsed;
 }
 
 // Samples of a largest value below 255 widen to the full range, as round(v * 255 / maxval);
 // a sample past the largest value reads as 255.
-void widen(const planar_band& planar, std::size_t pixels, unsigned maxval)
+class ppm_reader final : public image_reader {
+public:
+    ppm_reader(const image_input& in, const image_geometry& g, const ppm_picture& picture)
+        : file_(in.files.front()), g_(g), pixels_at_(picture.pixel_offset), maxval_(picture.maxval)
+    {
+        for (unsigned v = 0; v < widening_.size(); ++v)
+            widening_[v] = v >= maxval_ ? 255 : widened(v, maxval_);
+    }
+
+    failure read(const band& b, band_memory memory) override
+    {
+        const std::size_t size = rgb24.pixel_bytes() * b.pixels();
+        const std::uint64_t offset = pixels_at_ + cpi_index(g_, b.row, b.column, 0);
+        unsigned char* const bytes = placed(memory.file_area, offset);
+        if (failure f = read_extent(file_, offset, bytes, size))
+            return f;
+        unpack_cpi(bytes, memory.planar, b.pixels());
+        if (maxval_ != 255)
+            for (std::size_t k = 0; k < rgb24.channels; ++k) {
+                unsigned char* const plane = memory.planar.plane[k];
+                std::transform(plane, plane + b.pixels(), plane, [&](unsigned char v) { return widening_[v]; });
+            }
+        return {};
+    }
+
+private:
+    const input_file& file_;
+    image_geometry g_;
+    std::uint64_t pixels_at_;  // where the pixels start
+    unsigned maxval_;          // the largest sample value
+    std::array<unsigned char, 256> widening_{};
+};
+
+failure write_ppm_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
-    std::array<unsigned char, 256> to{};
-    for (unsigned v = 0; v < 256; ++v)
-        to[v] = v >= maxval ? 255 : widened(v, maxval);
-    for (unsigned char* plane : planar.plane)
-        std::transform(plane, plane + pixels, plane, [&](unsigned char v) { return to[v]; });
+    const std::size_t size = rgb24.pixel_bytes() * b.pixels();
+    const std::uint64_t offset = ppm_place(g, b.row, b.column, 0).offset;
+    unsigned char* const bytes = placed(memory.file_area, offset);
+    pack_cpi(memory.planar, bytes, b.pixels());
+    return write_extent(out.files.front(), offset, bytes, size);
 }
 
 }  // namespace
@@ -52,50 +84,24 @@ sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c
     return {0, encode_ppm_header(g).size() + cpi_index(g, r, c, k)};
 }
 
-failure start_ppm_input(image_input& in, const image_geometry& g)
+opened_reader read_ppm(image_input& in, const image_geometry& g)
 {
     const input_file& file = in.files.front();
-    ppm_picture picture;
-    if (failure f = read_ppm_header(file, picture))
+    result<ppm_picture> picture = read_ppm_header(file);
+    if (!picture)
+        return picture.error();
+    if (failure f = header_disagreement(file, picture->width, picture->height, g))
         return f;
-    if (failure f = header_disagreement(file, picture.width, picture.height, g))
-        return f;
-    in.pixels_at = picture.pixel_offset;
-    in.maxval = picture.maxval;
-    in.needed = picture.pixel_offset + g.image_bytes;  // what follows the pixels is ignored
-    return {};
+    in.needed = picture->pixel_offset + g.image_bytes;  // what follows the pixels is ignored
+    return std::make_unique<ppm_reader>(in, g, *picture);
 }
 
-failure start_ppm_output(const image_output& out, const image_geometry& g)
+opened_writer write_ppm(const image_output& out, const image_geometry& g)
 {
     const std::string header = encode_ppm_header(g);
     if (failure f = write_extent(out.files.front(), 0, reinterpret_cast<const unsigned char*>(header.data()), header.size()))
         return f;
-    return {};
-}
-
-failure read_ppm(const image_input& in, const image_geometry& g, const band& b, band_memory memory)
-{
-    const std::size_t size = 3 * b.pixels();
-    const std::uint64_t offset = in.pixels_at + cpi_index(g, b.row, b.column, 0);
-    unsigned char* const bytes = placed(memory.file_area, offset);
-    if (failure f = read_extent(in.files.front(), offset, bytes, size))
-        return f;
-    unpack_cpi(bytes, memory.planar, b.pixels());
-    if (in.maxval != 255)
-        widen(memory.planar, b.pixels(), in.maxval);
-    return {};
-}
-
-failure write_ppm(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
-{
-    const std::size_t size = 3 * b.pixels();
-    const std::uint64_t offset = ppm_place(g, b.row, b.column, 0).offset;
-    unsigned char* const bytes = placed(memory.file_area, offset);
-    pack_cpi(memory.planar, bytes, b.pixels());
-    if (failure f = write_extent(out.files.front(), offset, bytes, size))
-        return f;
-    return {};
+    return std::make_unique<band_writer<write_ppm_band>>(out, g);
 }
 
 }  // namespace rgbconv

@@ -1,5 +1,6 @@
 #include "formats/codecs/ppm_header.hpp"
 
+#include <iterator>
 #include <limits>
 
 namespace rgbconv {
@@ -46,9 +47,9 @@ struct header_reader {
     }
 };
 
-parsed_ppm_header refused(std::string reason)
+failure refused(std::string reason)
 {
-    return {false, {}, std::move(reason)};
+    return {stage::reading, {}, std::move(reason)};
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ std::string encode_ppm_header(const image_geometry& g)
     return "P6\n" + std::to_string(g.width) + " " + std::to_string(g.height) + "\n255\n";
 }
 
-parsed_ppm_header parse_ppm_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+result<ppm_picture> parse_ppm_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
 {
     if (first_bytes.size() < 2 || first_bytes[0] != 'P')
         return refused("not a PPM file: it does not begin with P6");
@@ -78,7 +79,7 @@ parsed_ppm_header parse_ppm_header(std::span<const unsigned char> first_bytes, s
     std::uint64_t width = 0, height = 0, maxval = 0;
     const char* const fields[] = {"width", "height", "largest sample value"};
     std::uint64_t* const values[] = {&width, &height, &maxval};
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
         // Each field follows white space or a comment.
         if (header.at < first_bytes.size() && !is_space(first_bytes[header.at]) && first_bytes[header.at] != '#')
             return not_a_number(fields[i]);
@@ -96,10 +97,8 @@ parsed_ppm_header parse_ppm_header(std::span<const unsigned char> first_bytes, s
         return refused("a largest sample value of " + std::to_string(maxval) + "; a PPM file has 1 to 65535");
     if (maxval > 255)
         return refused("16-bit samples (largest value " + std::to_string(maxval) + "); only 8-bit PPM files are read");
-    parsed_ppm_header parsed{true, {}, {}};
-    parsed.picture = {static_cast<std::int64_t>(width), static_cast<std::int64_t>(height),
-                      static_cast<unsigned>(maxval), header.at + 1};  // one white-space byte ends the header
-    return parsed;
+    return ppm_picture{static_cast<std::int64_t>(width), static_cast<std::int64_t>(height),
+                       static_cast<unsigned>(maxval), header.at + 1};  // one white-space byte ends the header
 }
 
 }  // namespace rgbconv

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formats/geometry.hpp"
+#include "formats/result.hpp"
 
 namespace rgbconv {
 
@@ -27,13 +28,8 @@ struct ppm_picture {
     std::uint64_t pixel_offset = 0;  // where the pixels start in the file
 };
 
-struct parsed_ppm_header {
-    bool ok = false;
-    ppm_picture picture;  // when ok
-    std::string reason;   // otherwise
-};
-
-// Parses the first bytes of a file of `file_size` bytes (up to ppm_header_most_bytes).
-parsed_ppm_header parse_ppm_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
+// Parses the first bytes of a file of `file_size` bytes (up to ppm_header_most_bytes):
+// the picture, or the reason it is not one, a failure that names no file.
+result<ppm_picture> parse_ppm_header(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 }  // namespace rgbconv

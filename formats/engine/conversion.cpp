@@ -11,106 +11,33 @@
 #include <functional>
 #include <memory>
 
+#include "formats/engine/band_plan.hpp"
 #include "formats/engine/conversion.hpp"
 #include "formats/engine/input_checks.hpp"
-#include "formats/codecs/layout_files.hpp"
+#include "formats/image_files.hpp"
 #include "formats/quoting.hpp"
 
 namespace rgbconv {
 
 namespace {
 
-// How the picture is cut: bands of `rows` whole rows where one row fits the band,
-// else each row in segments of `columns` pixels.
-struct band_plan {
-    std::size_t rows = 0;  // 0: segments
-    std::size_t columns = 0;
-    std::size_t planar_bytes = 0;
-    std::size_t file_bytes = 0;  // the largest band as a file holds it, BMP padding included
-};
-
-band_plan plan_bands(const image_geometry& g, std::size_t band_bytes)
-{
-    band_plan plan;
-    const std::uint64_t row_bytes = 3 * g.width;
-    if (row_bytes != 0 && row_bytes <= band_bytes) {
-        plan.rows = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes / row_bytes, g.height));
-        plan.columns = static_cast<std::size_t>(g.width);
-        plan.planar_bytes = plan.rows * plan.columns * 3;
-        // The widest rows a file has are those of a 32-bit BMP file.
-        plan.file_bytes = plan.rows * static_cast<std::size_t>(std::max(g.bmp_stride, bmp_most_pixel_bytes * g.width));
-    } else {
-        plan.columns = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / 3, 1), g.width));
-        plan.planar_bytes = 3 * plan.columns;
-        // The segment that ends a row carries the row's padding in a BMP file.
-        plan.file_bytes = bmp_most_pixel_bytes * plan.columns + bmp_most_padding;
-    }
-    return plan;
-}
-
-bool holds_whole_planes(layout kind)
-{
-    return record_of(kind).whole_planes;
-}
-
-// The band's memory: a page-aligned block holding an area for each plane of the planar
-// band and one for the band as a file holds it, each with a page to spare.
-struct band_areas {
-    struct release {
-        void operator()(unsigned char* block) const { std::free(block); }
-    };
-    std::unique_ptr<unsigned char, release> block;
-    std::size_t bytes = 0;
-    unsigned char* plane[3] = {};
-    unsigned char* file_area = nullptr;
-};
-
-band_areas make_band_areas(const band_plan& plan)
-{
-    const auto page_rounded = [](std::size_t n) { return (n + io_page - 1) / io_page * io_page; };
-    const std::size_t plane_area = page_rounded(plan.planar_bytes / 3 + io_page);
-    const std::size_t file_area = page_rounded(plan.file_bytes + io_page);
-    band_areas areas;
-    areas.bytes = 3 * plane_area + file_area;
-    areas.block.reset(static_cast<unsigned char*>(std::aligned_alloc(io_page, areas.bytes)));
-    if (areas.block) {
-        for (std::size_t k = 0; k < 3; ++k)
-            areas.plane[k] = areas.block.get() + k * plane_area;
-        areas.file_area = areas.block.get() + 3 * plane_area;
-    }
-    return areas;
-}
-
-// The end of the conversion that holds whole planes reads or writes each plane of the
-// band straight from the planar band, so each plane is placed by its file offset there.
-band_memory place_band(const band_areas& areas, const layout* plane_files, const image_geometry& g, const band& b)
-{
-    band_memory memory{{}, areas.file_area};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint64_t offset = plane_files ? plane_run_of(*plane_files, g, b, k).offset : 0;
-        memory.planar.plane[k] = placed(areas.plane[k], offset);
-    }
-    return memory;
-}
-
 // What is done with each band once the input's reader has filled it.
 using band_taker = std::function<failure(const band& b, band_memory memory)>;
 
-// Every band of the picture read in turn. Bands go down the picture, or up it for an
-// input read in the order of rows stored bottom-up; the columns of a row always go
-// left to right. `plane_files` is the end of the conversion that holds whole planes.
-failure for_each_band(const image_input& in, const image_geometry& g, const band_plan& plan, const band_areas& areas,
-                      const layout* plane_files, const band_taker& take)
+// Every band of the picture read in turn. Bands go down the picture, or up it
+// (`upwards`); the columns of a row always go left to right. `plane_files` is the end
+// of the conversion that holds whole planes.
+failure for_each_band(image_reader& reader, const image_geometry& g, const band_plan& plan, const band_areas& areas,
+                      const layout_record* plane_files, bool upwards, const band_taker& take)
 {
     if (g.plane_bytes == 0)
         return {};
     const auto run = [&](const band& b) {
         const band_memory memory = place_band(areas, plane_files, g, b);
-        if (failure f = record_of(in.kind).read(in, g, b, memory))
+        if (failure f = reader.read(b, memory))
             return f;
         return take(b, memory);
     };
-    const bool upwards = in.bands_from_the_bottom;
     if (plan.rows != 0) {
         const std::uint64_t bands = (g.height + plan.rows - 1) / plan.rows;
         for (std::uint64_t i = 0; i < bands; ++i) {
@@ -129,16 +56,11 @@ failure for_each_band(const image_input& in, const image_geometry& g, const band
     return {};
 }
 
-failure move_bands(const image_input& in, const image_output& out, const image_geometry& g,
-                   const band_plan& plan, const band_areas& areas)
+// The end of a conversion that holds whole planes, where one does: two that both do
+// copy plane by plane.
+const layout_record* plane_files_of(const layout_record& from, const layout_record& to)
 {
-    // At most one end holds whole planes here: two that both do copy plane by plane.
-    const layout* plane_files = holds_whole_planes(in.kind)    ? &in.kind
-                                : holds_whole_planes(out.kind) ? &out.kind
-                                                               : nullptr;
-    return for_each_band(in, g, plan, areas, plane_files, [&](const band& b, band_memory memory) {
-        return record_of(out.kind).write(out, g, b, memory);
-    });
+    return from.whole_planes ? &from : to.whole_planes ? &to : nullptr;
 }
 
 bool written_front_to_back(const image_output& out)
@@ -146,23 +68,28 @@ bool written_front_to_back(const image_output& out)
     return std::any_of(out.files.begin(), out.files.end(), [](const output_file& file) { return file.stream() != nullptr; });
 }
 
-// The bands follow the rows of an end that is a stream: up the picture where its rows
-// are stored bottom-up, as in a BMP file. A stream input leads, since what it passes is
-// gone; a stream output holds what comes ahead of its front, as much as the picture
-// where its order is the other way. Each band takes all three planes, so a planar
-// stream read band by band keeps its red and green planes as it passes them, and the
-// whole picture where the bands must go up for the output.
-void follow_the_streams(image_input& in, const image_output* out, const image_geometry& g)
+// Whether the bands go up the picture. They follow the rows of an end that must be read
+// or written front to back: up the picture where its rows lie bottom-up, as in a BMP
+// file. An input that leads (a stream, or codes read only in order) goes first, since
+// what it passes is gone; a stream output holds what comes ahead of its front, as much
+// as the picture where its order is the other way. Each band takes every plane, so a
+// planar stream read band by band keeps the planes before its last as it passes them,
+// and the whole picture where the bands must go up for the output.
+bool bands_go_up(image_input& in, const image_reader& reader, const image_output* out, const image_geometry& g)
 {
-    const bool up_for_the_output = out != nullptr && written_front_to_back(*out) && out->kind == layout::bmp;
-    if (!read_front_to_back(in)) {
-        in.bands_from_the_bottom = in.bands_from_the_bottom || up_for_the_output;
-    } else if (in.kind == layout::rgb) {
-        in.files.front().stream->keep_until = (up_for_the_output ? 3 : 2) * g.plane_bytes;
-        in.bands_from_the_bottom = up_for_the_output;
-    } else {
-        in.bands_from_the_bottom = in.bands_from_the_bottom || (in.kind == layout::bmp && in.bmp.bottom_up);
+    const bool up_for_the_output =
+        out != nullptr && written_front_to_back(*out) && record_of(out->kind).written_bottom_up;
+    if (reader.front_to_back_only())
+        return reader.rows_bottom_up();
+    if (!read_front_to_back(in))
+        return up_for_the_output;
+    const layout_record& record = record_of(in.kind);
+    if (planes_in_one_file(record)) {
+        const std::size_t kept_planes = up_for_the_output ? record.pixels.channels : record.pixels.channels - 1;
+        in.files.front().stream->keep_until = kept_planes * g.plane_bytes;
+        return up_for_the_output;
     }
+    return reader.rows_bottom_up();
 }
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
@@ -219,7 +146,8 @@ failure refuse_shared_files(const image_input& in, const image_output& out)
     return {};
 }
 
-failure create_outputs(const image_input& in, image_output& out, const named_image& image, const image_geometry& g)
+result<std::unique_ptr<image_writer>> create_outputs(const image_input& in, image_output& out,
+                                                     const named_image& image, const image_geometry& g)
 {
     for (const std::string& name : file_names(image)) {
         output_file& file = out.files.emplace_back(name);
@@ -228,14 +156,15 @@ failure create_outputs(const image_input& in, image_output& out, const named_ima
     }
     if (failure f = refuse_shared_files(in, out))
         return f;
-    const layout_record& record = record_of(out.kind);
-    return record.start_output ? record.start_output(out, g) : failure{};
+    return record_of(out.kind).writer(out, g);
 }
 
 // Every output complete before the first is put in place: a set of plane files is
 // replaced whole, or not at all.
-failure commit_outputs(image_output& out)
+failure commit_outputs(image_writer& writer, image_output& out)
 {
+    if (failure f = writer.finish())
+        return f;
     for (output_file& file : out.files)
         if (failure f = file.finish())
             return f;
@@ -259,24 +188,31 @@ failure open_image(const named_image& from, image_input& in, stream_inputs strea
 namespace {
 
 // As every reading of an image begins: the band's memory allocated, before any file is
-// opened where `from` names the input still to open; then its header read and its
-// lengths checked.
-failure start_reading(image_input& in, const named_image* from, const image_geometry& geometry,
+// opened where `from` names the input still to open; then its reader opened, which reads
+// a header, and its lengths checked.
+struct reading {
+    band_plan plan;
+    band_areas areas;
+    std::unique_ptr<image_reader> reader;
+};
+
+failure start_reading(image_input& in, const named_image* from, layout to, const image_geometry& geometry,
                       std::size_t band_bytes, wrong_length lengths, std::vector<std::string>& warnings,
-                      band_plan& plan, band_areas& areas)
+                      reading& r)
 {
-    plan = plan_bands(geometry, band_bytes);
-    areas = make_band_areas(plan);
-    if (!areas.block)
-        return {stage::allocation, {}, std::strerror(ENOMEM)};
+    r.plan = plan_bands(geometry, band_bytes, record_of(from ? from->kind : in.kind), record_of(to));
+    r.areas = make_band_areas(r.plan);
+    if (!r.areas.block)
+        return system_failure(stage::allocation, {}, ENOMEM);
     if (from != nullptr)
         if (failure f = open_image(*from, in, stream_inputs::refused))
             return f;
     const layout_record& record = record_of(in.kind);
     in.needed = record.file_bytes(geometry);
-    if (record.start_input)
-        if (failure f = record.start_input(in, geometry))
-            return f;
+    result<std::unique_ptr<image_reader>> reader = record.reader(in, geometry);
+    if (!reader)
+        return reader.error();
+    r.reader = std::move(*reader);
     return check_input_sizes(in, geometry, lengths, warnings);
 }
 
@@ -291,26 +227,32 @@ failure finish_reading(const image_input& in, const image_geometry& geometry, wr
     return {};
 }
 
+failure move_bands(image_input& in, reading& r, const image_output& out, image_writer& writer,
+                   const image_geometry& g)
+{
+    const layout_record& from = record_of(in.kind);
+    const layout_record& to = record_of(out.kind);
+    if (from.whole_planes && to.whole_planes)
+        return copy_planes(in, out, g, r.areas.block.get(), r.areas.bytes);
+    const bool upwards = bands_go_up(in, *r.reader, &out, g);
+    return for_each_band(*r.reader, g, r.plan, r.areas, plane_files_of(from, to), upwards,
+                         [&](const band& b, band_memory memory) { return writer.write(b, memory); });
+}
+
 failure convert(image_input& in, const named_image* from, const named_image& to, const image_geometry& geometry,
                 std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
-    band_plan plan;
-    band_areas areas;
-    if (failure f = start_reading(in, from, geometry, band_bytes, lengths, warnings, plan, areas))
+    reading r;
+    if (failure f = start_reading(in, from, to.kind, geometry, band_bytes, lengths, warnings, r))
         return f;
 
     image_output out{to.kind, {}};
-    failure failed = create_outputs(in, out, to, geometry);
-    const bool copied_plane_by_plane = holds_whole_planes(in.kind) && holds_whole_planes(to.kind);
-    if (!failed && !copied_plane_by_plane)
-        follow_the_streams(in, &out, geometry);
-    if (!failed)
-        failed = copied_plane_by_plane ? copy_planes(in, out, geometry, areas.block.get(), areas.bytes)
-                                       : move_bands(in, out, geometry, plan, areas);
+    result<std::unique_ptr<image_writer>> writer = create_outputs(in, out, to, geometry);
+    failure failed = writer ? move_bands(in, r, out, **writer, geometry) : writer.error();
     if (!failed)
         failed = finish_reading(in, geometry, lengths, warnings);
     if (!failed)
-        failed = commit_outputs(out);
+        failed = commit_outputs(**writer, out);
     if (failed.where == stage::writing) {
         const std::string left = outputs_left(out.files, to);
         if (!left.empty())
@@ -323,16 +265,16 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
              std::vector<std::string>& warnings, const std::function<void(const band&, const planar_band&)>& take,
              std::size_t band_bytes, wrong_length lengths)
 {
-    band_plan plan;
-    band_areas areas;
-    if (failure f = start_reading(in, from, geometry, band_bytes, lengths, warnings, plan, areas))
+    reading r;
+    if (failure f = start_reading(in, from, from ? from->kind : in.kind, geometry, band_bytes, lengths, warnings, r))
         return f;
-    follow_the_streams(in, nullptr, geometry);
-    const layout* plane_files = holds_whole_planes(in.kind) ? &in.kind : nullptr;
-    failure failed = for_each_band(in, geometry, plan, areas, plane_files, [&](const band& b, band_memory memory) {
-        take(b, memory.planar);
-        return failure{};
-    });
+    const layout_record& record = record_of(in.kind);
+    const bool upwards = bands_go_up(in, *r.reader, nullptr, geometry);
+    failure failed = for_each_band(*r.reader, geometry, r.plan, r.areas, record.whole_planes ? &record : nullptr,
+                                   upwards, [&](const band& b, band_memory memory) {
+                                       take(b, memory.planar);
+                                       return failure{};
+                                   });
     return failed ? failed : finish_reading(in, geometry, lengths, warnings);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/codecs/kernels.hpp"
-#include "formats/codecs/layout_files.hpp"
+#include "formats/image_files.hpp"
 #include "formats/layouts.hpp"
 
 namespace rgbconv {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/codecs/layout_files.hpp"
+#include "formats/codecs/codec.hpp"
 
 namespace rgbconv {
 

@@ -1,0 +1,49 @@
+#pragma once
+// rgbconv's chief header: the reader and the writer of each layout, named by their
+// direction and their layout. Each opens on the files of an image, a reader on an
+// input whose files are open, a writer on outputs just created; a reader of a file
+// with a header reads it first and checks it against the size given, a writer writes
+// its header. The engine (engine/conversion.hpp) then moves the picture through them
+// band by band. Where each sample lies in each layout: geometry.hpp.
+
+#include <memory>
+
+#include "formats/codecs/codec.hpp"
+
+namespace rgbconv {
+
+using opened_reader = result<std::unique_ptr<image_reader>>;
+using opened_writer = result<std::unique_ptr<image_writer>>;
+
+// The planar image (.rgb) and the plane files (.r .g .b): each plane of a band is one
+// run of a file, read or written as it is.
+opened_reader read_rgb(image_input& in, const image_geometry& g);
+opened_writer write_rgb(const image_output& out, const image_geometry& g);
+opened_reader read_planes(image_input& in, const image_geometry& g);
+opened_writer write_planes(const image_output& out, const image_geometry& g);
+
+// The pixel-interleaved (.cpi) and line-interleaved (.cli) files.
+opened_reader read_cpi(image_input& in, const image_geometry& g);
+opened_writer write_cpi(const image_output& out, const image_geometry& g);
+opened_reader read_cli(image_input& in, const image_geometry& g);
+opened_writer write_cli(const image_output& out, const image_geometry& g);
+
+// BMP: read as its header describes it (every uncompressed kind, run-length encoded
+// 8- and 4-bit pictures); written as 24 bits, rows bottom-up.
+opened_reader read_bmp(image_input& in, const image_geometry& g);
+opened_writer write_bmp(const image_output& out, const image_geometry& g);
+failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height);
+
+// Binary PPM (P6): its header's length depends on the size, so its file bytes and
+// sample places too.
+opened_reader read_ppm(image_input& in, const image_geometry& g);
+opened_writer write_ppm(const image_output& out, const image_geometry& g);
+failure read_ppm_size(const input_file& file, std::int64_t& width, std::int64_t& height);
+std::uint64_t ppm_file_bytes(const image_geometry& g);
+sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
+
+// Both ends hold whole planes, each a run of a file: each plane is copied as one.
+failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,
+                    unsigned char* buffer, std::size_t buffer_size);
+
+}  // namespace rgbconv
