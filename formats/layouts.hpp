@@ -87,17 +87,16 @@ struct named_image {
 };
 std::vector<std::string> file_names(const named_image& image);
 
+// How a file's name is taken for an image: by its extension alone (an output, which
+// may not exist yet), or, for an input whose extension names no layout, also by its
+// first bytes.
+enum class naming { by_extension, by_extension_or_first_bytes };
+
 // The image a file's name gives by its extension, in any case: "photo.cpi" the pixel
 // interleave of "photo", "photo.g" the plane files photo.r, photo.g and photo.b, and
-// "PHOTO.G" PHOTO.R, PHOTO.G and PHOTO.B; nothing for another extension.
-std::optional<named_image> image_named_by(const std::string& file_name);
-
-// The image a file holds by its first bytes, for a name whose extension names no
-// layout: a file that begins as the files of a layout with a header do ("BM", "P6");
-// nothing for another file, or one that cannot be read.
-std::optional<named_image> image_named_by_content(const std::string& file_name);
-
-// An input as the command line names it: by its extension, else by its first bytes.
-std::optional<named_image> input_named_by(const std::string& file_name);
+// "PHOTO.G" PHOTO.R, PHOTO.G and PHOTO.B. By its first bytes, a file that begins as the
+// files of a layout with a header do ("BM", "P6"). Nothing for another file, or one
+// whose first bytes cannot be read.
+std::optional<named_image> image_named_by(const std::string& file_name, naming how = naming::by_extension);
 
 }  // namespace rgbconv

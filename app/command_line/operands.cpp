@@ -40,7 +40,7 @@ std::optional<named_image> operand_image(const std::string& operand, bool input)
         }
     if (operand == "-")
         return std::nullopt;
-    return input ? input_named_by(operand) : image_named_by(operand);
+    return image_named_by(operand, input ? naming::by_extension_or_first_bytes : naming::by_extension);
 }
 
 std::string standard_stream_needs_a_layout(bool input)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "command_line.hpp"
-#include "formats/preview.hpp"
+#include "preview.hpp"
 
 namespace rgbconv {
 

@@ -1,9 +1,16 @@
-#include "formats/preview.hpp"
+#include "preview.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace rgbconv {
+
+namespace {
+
+// Red, green and blue are drawn; a fourth channel, alpha, is not.
+constexpr std::size_t drawn_channels = rgb24.channels;
+
+}  // namespace
 
 drawn_size drawn_size_of(std::uint64_t width, std::uint64_t height, std::uint64_t columns, std::uint64_t lines)
 {
@@ -24,7 +31,7 @@ preview::preview(const image_geometry& g, drawn_size drawn)
     : width_(g.width),
       height_(g.height),
       drawn_(drawn),
-      sums_(static_cast<std::size_t>(3 * drawn.width * drawn.height), 0),
+      sums_(static_cast<std::size_t>(drawn_channels * drawn.width * drawn.height), 0),
       counts_(static_cast<std::size_t>(drawn.width * drawn.height), 0)
 {
 }
@@ -40,8 +47,8 @@ void preview::take(const band& b, const planar_band& planar)
             const std::uint64_t drawn_column = (b.column + c) * drawn_.width / width_;
             const auto at = static_cast<std::size_t>(drawn_row * drawn_.width + drawn_column);
             const std::size_t pixel = i * b.columns + c;
-            for (std::size_t k = 0; k < 3; ++k)
-                sums_[3 * at + k] += planar.plane[k][pixel];
+            for (std::size_t k = 0; k < drawn_channels; ++k)
+                sums_[drawn_channels * at + k] += planar.plane[k][pixel];
             ++counts_[at];
         }
     }
@@ -64,7 +71,7 @@ unsigned palette_index(unsigned red, unsigned green, unsigned blue)
     const unsigned r = nearest_level(red), g = nearest_level(green), b = nearest_level(blue);
     const unsigned cube = 16 + 36 * r + 6 * g + b;
     // The greys 232 to 255 are 8, 18, ..., 238.
-    const unsigned mean = (red + green + blue) / 3;
+    const auto mean = static_cast<unsigned>((red + green + blue) / drawn_channels);
     const unsigned grey_step = mean < 8 ? 0 : std::min(23u, (mean - 8 + 5) / 10);
     const int grey = static_cast<int>(8 + 10 * grey_step);
     return distance(grey, grey, grey) < distance(levels[r], levels[g], levels[b]) ? 232 + grey_step : cube;
@@ -75,9 +82,9 @@ std::string preview::text(bool true_colour) const
     const auto colour = [&](std::uint64_t row, bool background) {
         const auto at = static_cast<std::size_t>(row);
         const std::uint64_t n = std::max<std::uint64_t>(counts_[at], 1);
-        unsigned rgb[3];
-        for (std::size_t k = 0; k < 3; ++k)
-            rgb[k] = static_cast<unsigned>((sums_[3 * at + k] + n / 2) / n);
+        unsigned rgb[drawn_channels];
+        for (std::size_t k = 0; k < drawn_channels; ++k)
+            rgb[k] = static_cast<unsigned>((sums_[drawn_channels * at + k] + n / 2) / n);
         const std::string layer = background ? "48" : "38";
         if (true_colour)
             return "\033[" + layer + ";2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" +
