@@ -2,18 +2,15 @@
 // output's writer takes it to its files, band after band; then the outputs are put in
 // place, all of them or none.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "formats/engine/band_plan.hpp"
 #include "formats/engine/conversion.hpp"
 #include "formats/engine/input_checks.hpp"
+#include "formats/engine/outputs.hpp"
 #include "formats/image_files.hpp"
 #include "formats/quoting.hpp"
 
@@ -90,85 +87,6 @@ bool bands_go_up(image_input& in, const image_reader& reader, const image_output
         return up_for_the_output;
     }
     return reader.rows_bottom_up();
-}
-
-// "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
-// left of its outputs, as it knows them.
-std::string outputs_left(const std::vector<output_file>& files, const named_image& image)
-{
-    const std::vector<std::string> names = file_names(image);
-    std::vector<output_fate> fates;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const output_fate fate = i < files.size() ? files[i].fate() : output_fate::unknown;
-        fates.push_back(fate == output_fate::unknown ? fate_of_untouched(names[i]) : fate);
-    }
-    const auto listed = [&](output_fate fate, const char* one, const char* many) {
-        std::vector<std::string> them;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (fates[i] == fate)
-                them.push_back(shown_name(names[i]));
-        std::string text;
-        for (std::size_t i = 0; i < them.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == them.size() ? " and " : ", ") + them[i];
-        return them.empty() ? text : text + (them.size() == 1 ? one : many);
-    };
-    std::string text;
-    for (const std::string& part : {listed(output_fate::unchanged, " is unchanged", " are unchanged"),
-                                    listed(output_fate::not_created, " was not created", " were not created"),
-                                    listed(output_fate::replaced, " was replaced", " were replaced"),
-                                    listed(output_fate::created, " was created", " were created")})
-        if (!part.empty())
-            text += (text.empty() ? "" : ", ") + part;
-    return text;
-}
-
-// Two outputs that are one file would each overwrite the other; an output that is a
-// device the input is read from would be overwritten while it is read.
-failure refuse_shared_files(const image_input& in, const image_output& out)
-{
-    for (std::size_t i = 0; i < out.files.size(); ++i) {
-        const struct stat* status = out.files[i].target_status();
-        if (status == nullptr || !(S_ISREG(status->st_mode) || S_ISBLK(status->st_mode)))
-            continue;
-        for (std::size_t j = 0; j < i; ++j)
-            if (const struct stat* other = out.files[j].target_status(); other != nullptr && same_file(*status, *other))
-                return {stage::writing, out.files[i].name(),
-                        "the same file as " + shown_name(out.files[j].name()) + ", another output"};
-        if (!S_ISBLK(status->st_mode))
-            continue;
-        for (const input_file& file : in.files) {
-            struct stat input {};
-            if (::fstat(file.fd.get(), &input) == 0 && same_file(*status, input))
-                return {stage::writing, out.files[i].name(),
-                        "the same device as the input " + shown_name(file.name) + ", which it would overwrite"};
-        }
-    }
-    return {};
-}
-
-result<std::unique_ptr<image_writer>> create_outputs(const image_input& in, image_output& out,
-                                                     const named_image& image, const image_geometry& g)
-{
-    for (const std::string& name : file_names(image)) {
-        output_file& file = out.files.emplace_back(name);
-        if (failure f = file.create())
-            return f;
-    }
-    if (failure f = refuse_shared_files(in, out))
-        return f;
-    return record_of(out.kind).writer(out, g);
-}
-
-// Every output complete before the first is put in place: a set of plane files is
-// replaced whole, or not at all.
-failure commit_outputs(image_writer& writer, image_output& out)
-{
-    if (failure f = writer.finish())
-        return f;
-    for (output_file& file : out.files)
-        if (failure f = file.finish())
-            return f;
-    return commit_outputs(out.files);
 }
 
 }  // namespace
