@@ -29,6 +29,19 @@ std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
     }
 }
 
+// Calls visit(k, r, c) for sample k of pixel (r, c), plane by plane and row by row. An
+// empty picture has no samples, however many rows of nothing it is said to have.
+template <typename Visit>
+void for_each_sample(std::uint64_t width, std::uint64_t height, Visit visit)
+{
+    if (width == 0 || height == 0)
+        return;
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t r = 0; r < height; ++r)
+            for (std::uint64_t c = 0; c < width; ++c)
+                visit(k, r, c);
+}
+
 }  // namespace
 
 std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool bottom_up,
@@ -87,12 +100,10 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
         const std::string header = ppm_header_of(w, h);
         std::copy(header.begin(), header.end(), files[0].begin());
     }
-    for (std::uint64_t k = 0; k < 3; ++k)
-        for (std::uint64_t r = 0; r < h; ++r)
-            for (std::uint64_t c = 0; c < w; ++c) {
-                const sample_place place = place_of(kind, w, h, r, c, k);
-                files[place.file][place.offset] = planar[k * w * h + r * w + c];
-            }
+    for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
+        const sample_place place = place_of(kind, w, h, r, c, k);
+        files[place.file][place.offset] = planar[k * w * h + r * w + c];
+    });
     return files;
 }
 
@@ -101,13 +112,11 @@ bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int h
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
     bytes planar(3 * w * h, 0);
-    for (std::uint64_t k = 0; k < 3; ++k)
-        for (std::uint64_t r = 0; r < h; ++r)
-            for (std::uint64_t c = 0; c < w; ++c) {
-                const sample_place place = place_of(kind, w, h, r, c, k);
-                if (place.offset < files[place.file].size())
-                    planar[k * w * h + r * w + c] = files[place.file][place.offset];
-            }
+    for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
+        const sample_place place = place_of(kind, w, h, r, c, k);
+        if (place.offset < files[place.file].size())
+            planar[k * w * h + r * w + c] = files[place.file][place.offset];
+    });
     return planar;
 }
 
