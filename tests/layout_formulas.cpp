@@ -1,5 +1,7 @@
 #include "layout_formulas.hpp"
 
+#include "bmp_builder.hpp"
+
 namespace rgbconv::test {
 
 namespace {
@@ -64,27 +66,10 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     return {};
 }
 
-void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (at + static_cast<std::size_t>(i) < to.size())
-            to[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 bytes written_bmp_header(std::uint32_t width, std::uint32_t height)
 {
-    bytes header(54, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(header, at, value, size); };
-    header[0] = 'B';
-    header[1] = 'M';
-    put(2, 54 + stride_of(width) * height, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    return header;
+    return bmp_headers({.width = static_cast<std::int32_t>(width), .height = static_cast<std::int32_t>(height)},
+                       stride_of(width) * height);
 }
 
 std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int height)
