@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bmp_builder.hpp"
+#include "faults.hpp"
 #include "formats/engine/conversion.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
@@ -329,40 +330,21 @@ TEST_P(each_input, an_empty_image_still_needs_its_input_and_finishes_at_once)
 INSTANTIATE_TEST_SUITE_P(layouts, each_input, ::testing::ValuesIn(all_layouts),
                          [](const auto& info) { return std::string(layout_title(info.param)); });
 
-// Something other than a file where an input or an output should be.
-struct obstacle {
-    const char* title;
-    stage where;  // reading: in the input's place, in.rgb; writing: in the output's, out.cpi
-    void (*place)(const char* name);
-    const char* reason;
-};
-
-void make_directory(const char* name) { fs::create_directory(name); }
-void make_fifo(const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }
-void link_to_full_device(const char* name) { fs::create_symlink("/dev/full", name); }
-
-const obstacle obstacles[] = {
-    {"input_directory", stage::reading, make_directory, "Is a directory"},
-    // Nobody writes or reads the FIFO: opening it must not wait.
-    {"input_fifo", stage::reading, make_fifo, "not a regular file"},
-    {"output_directory", stage::writing, make_directory, "Is a directory"},
-    {"output_full_device", stage::writing, link_to_full_device, "No space left on device"},
-    {"output_fifo", stage::writing, make_fifo, "No such device or address"},
-};
-
 TEST_F(conversion, obstacles_in_a_files_place_are_reported)
 {
-    for (const obstacle& o : obstacles) {
-        SCOPED_TRACE(o.title);
-        const char* name = o.where == stage::reading ? "in.rgb" : "out.cpi";
-        if (o.where == stage::writing)
+    for (const fault what : all_faults) {
+        if (what == fault::file_size_limit)
+            continue;  // a limit on the whole process: the fault table sets it on the program
+        SCOPED_TRACE(fault_name(what));
+        const char* name = is_input_fault(what) ? "in.rgb" : "out.cpi";
+        if (!is_input_fault(what))
             write_bytes("in.rgb", test_picture(4, 4));
-        o.place(name);
+        ASSERT_NO_FATAL_FAILURE(place_fault(what, name));
         const failure f = convert(layout::rgb, layout::cpi, 4, 4);
-        EXPECT_EQ(f.where, o.where);
+        EXPECT_EQ(f.where, is_input_fault(what) ? stage::reading : stage::writing);
         EXPECT_EQ(f.file, name);
-        EXPECT_EQ(f.reason, o.reason);
-        if (o.where == stage::reading) {
+        EXPECT_EQ(f.reason, fault_reason(what));
+        if (is_input_fault(what)) {
             EXPECT_FALSE(fs::exists("out.cpi"));
         }
         fs::remove_all("in.rgb");
