@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bmp_builder.hpp"
 #include "formats/engine/conversion.hpp"
-#include "layout_formulas.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
 namespace {
 
 constexpr int width = 5, height = 3;  // odd, so that sub-byte pixels start inside a byte
-
-struct bgr {
-    unsigned char blue, green, red;
-};
 
 struct bmp_format {
     const char* title;
@@ -48,50 +44,12 @@ std::uint32_t value_of(const bmp_format& f, int r, int c)
 
 bytes built(const bmp_format& f)
 {
-    const bool core = f.info_size == 12;
-    bytes file(14 + f.info_size, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(file, at, value, size); };
-    file[0] = 'B', file[1] = 'M';
-    put(14, f.info_size, 4);
-    if (core) {
-        put(18, width, 2), put(20, height, 2), put(22, 1, 2), put(24, f.bits, 2);
-    } else {
-        put(18, width, 4), put(22, static_cast<std::uint32_t>(f.top_down ? -height : height), 4);
-        put(26, 1, 2), put(28, f.bits, 2), put(30, f.compression, 4), put(46, f.colours_used, 4);
-    }
-    for (std::size_t k = 0; k < f.masks.size(); ++k) {
-        if (f.info_size == 40)
-            file.resize(54 + 4 * (k + 1), 0);
-        put(54 + 4 * k, f.masks[k], 4);
-    }
-    for (const bgr& entry : f.palette) {
-        file.insert(file.end(), {entry.blue, entry.green, entry.red});
-        if (!core)
-            file.push_back(0);
-    }
-    put(10, file.size(), 4);  // the pixels follow
-    if (!f.rle.empty()) {
-        file.insert(file.end(), f.rle.begin(), f.rle.end());
-        put(2, file.size(), 4);
-        return file;
-    }
-    const std::size_t stride = (f.bits * width + 31) / 32 * 4;
-    for (int line = 0; line < height; ++line) {
-        const int r = f.top_down ? line : height - 1 - line;
-        bytes row(stride, 0);
-        for (int c = 0; c < width; ++c) {
-            const std::uint32_t v = value_of(f, r, c);
-            const std::size_t bit = static_cast<std::size_t>(c) * f.bits;
-            if (f.bits < 8)  // the first pixel in the high bits
-                row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | v << (8 - f.bits - bit % 8));
-            else
-                for (std::size_t j = 0; j < f.bits / 8; ++j)
-                    row[bit / 8 + j] = static_cast<unsigned char>(v >> (8 * j));
-        }
-        file.insert(file.end(), row.begin(), row.end());
-    }
-    put(2, file.size(), 4);
-    return file;
+    const bmp_fields fields{.info_size = f.info_size, .width = width, .height = f.top_down ? -height : height,
+                            .bits = static_cast<std::uint16_t>(f.bits), .compression = f.compression,
+                            .colours_used = f.colours_used, .masks = f.masks, .palette = f.palette};
+    if (!f.rle.empty())
+        return bmp_file(fields, f.rle);
+    return bmp_file(fields, bmp_rows(f.bits, width, fields.height, [&](int r, int c) { return value_of(f, r, c); }));
 }
 
 // A channel of a mask, widened to 8 bits as round(v * 255 / (2^n - 1)).

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bmp_builder.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 
@@ -157,15 +158,8 @@ TEST_F(header_size, of_a_ppm_file_with_comments_and_a_smaller_range_widens_its_s
 
 TEST_F(header_size, of_a_top_down_file_is_its_height)
 {
-    // The rows in the file's order reversed, and the height negated: the same picture.
-    bytes file = layout_files(layout::bmp, picture_7x5, 7, 5)[0];
-    const std::size_t stride = 24;
-    bytes top_down(file.begin(), file.begin() + 54);
-    for (std::size_t row = 5; row-- > 0;)
-        top_down.insert(top_down.end(), file.begin() + 54 + static_cast<std::ptrdiff_t>(row * stride),
-                        file.begin() + 54 + static_cast<std::ptrdiff_t>((row + 1) * stride));
-    put_little_endian(top_down, 22, static_cast<std::uint32_t>(-5), 4);
-    write_bytes("in.bmp", top_down);
+    // Its rows from the top down, as a negative height says they are.
+    write_bytes("in.bmp", bmp_file({.width = 7, .height = -5}, bmp_24_bit_rows(picture_7x5, 7, -5)));
 
     const run_result result = run({"in.bmp", "out.cpi"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -244,12 +238,7 @@ void PrintTo(const refusal& r, std::ostream* os)
 // A 2 x 2 BMP header that says otherwise: a 64-bit or enormous or negative picture.
 bytes bmp_saying(std::int32_t width, std::int32_t height, std::uint16_t bits)
 {
-    bytes header = written_bmp_header(2, 2);
-    put_little_endian(header, 18, static_cast<std::uint32_t>(width), 4);
-    put_little_endian(header, 22, static_cast<std::uint32_t>(height), 4);
-    put_little_endian(header, 28, bits, 2);
-    header.resize(header.size() + 16, 0x5a);
-    return header;
+    return bmp_file({.width = width, .height = height, .bits = bits}, bytes(16, 0x5a));
 }
 
 class refused : public in_scratch_directory, public ::testing::WithParamInterface<refusal> {};

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "bmp_builder.hpp"
+#include "faults.hpp"
 #include "formats/engine/conversion.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
@@ -161,10 +163,7 @@ TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
     // 3 x 2, rows of 9 bytes back to back, bottom row first, after the header these
     // versions wrote: its file size counts no padding.
     const bytes pixels = {21, 14, 7, 22, 15, 8, 23, 16, 9, 18, 11, 4, 19, 12, 5, 20, 13, 6};
-    bytes file = written_bmp_header(3, 2);
-    file[2] = 54 + 18;
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    write_bytes("old.bmp", file);
+    write_bytes("old.bmp", bmp_file({.width = 3, .height = 2}, pixels));
     for (const std::size_t band_bytes : {std::size_t{2}, std::size_t{9}, default_band_bytes}) {
         ASSERT_FALSE(convert(layout::bmp, layout::rgb, 3, 2, band_bytes, "old", "out"));
         EXPECT_EQ(read_bytes("out.rgb"), (bytes{4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23}));
@@ -173,7 +172,7 @@ TEST_F(conversion, bmp_of_earlier_versions_without_row_padding_still_reads)
 }
 
 // A 3 x 2 BMP file built field by field, with the pixels of test_picture(3, 2).
-struct bmp_file_fields {
+struct bmp_variant {
     const char* title = "";
     const char* signature = "BM";
     std::uint32_t info_size = 40;
@@ -188,43 +187,28 @@ struct bmp_file_fields {
     const char* reason = "";  // empty: read right
 };
 
-bytes built(const bmp_file_fields& f)
+bytes built(const bmp_variant& f)
 {
-    const bytes planar = test_picture(3, 2);
-    const std::uint32_t offset = f.pixel_offset != 0 ? f.pixel_offset : 14 + f.info_size + f.gap;
-    bytes file(14 + f.info_size + f.gap, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(file, at, value, size); };
-    file[0] = static_cast<unsigned char>(f.signature[0]);
-    file[1] = static_cast<unsigned char>(f.signature[1]);
-    put(2, offset + 24, 4);  // file size
-    put(10, offset, 4);
-    put(14, f.info_size, 4);
-    put(18, static_cast<std::uint32_t>(f.width), 4);
-    put(22, static_cast<std::uint32_t>(f.height), 4);
-    put(26, f.planes, 2);
-    put(28, f.bits, 2);
-    put(30, f.compression, 4);
-    for (std::size_t line = 0; line < 2; ++line) {  // rows of 9 bytes and 3 of fill
-        const std::size_t r = f.height < 0 ? line : 1 - line;
-        for (std::size_t c = 0; c < 3; ++c)
-            for (std::size_t k = 3; k-- > 0;)
-                file.push_back(planar[k * 6 + r * 3 + c]);
-        file.insert(file.end(), 3, 0);
-    }
+    // Rows of 9 bytes and 3 of fill, whatever the header says of the picture.
+    const bytes pixels = bmp_24_bit_rows(test_picture(3, 2), 3, f.height < 0 ? -2 : 2);
+    bytes file = bmp_file({.signature = f.signature, .info_size = f.info_size, .width = f.width, .height = f.height,
+                           .planes = f.planes, .bits = f.bits, .compression = f.compression, .gap = f.gap,
+                           .pixel_offset = f.pixel_offset},
+                          pixels);
     file.resize(std::min(f.cut_to, file.size()));
     return file;
 }
 
-void PrintTo(const bmp_file_fields& f, std::ostream* os)
+void PrintTo(const bmp_variant& f, std::ostream* os)
 {
     *os << f.title;
 }
 
-class bmp_files : public in_scratch_directory, public ::testing::WithParamInterface<bmp_file_fields> {};
+class bmp_files : public in_scratch_directory, public ::testing::WithParamInterface<bmp_variant> {};
 
 TEST_P(bmp_files, are_read_as_their_headers_describe_them_or_refused_with_the_reason)
 {
-    const bmp_file_fields& f = GetParam();
+    const bmp_variant& f = GetParam();
     write_bytes("in.bmp", built(f));
     for (const std::size_t band_bytes : {std::size_t{2}, std::size_t{9}, default_band_bytes}) {
         const failure failed = convert(layout::bmp, layout::rgb, 3, 2, band_bytes);
@@ -241,7 +225,7 @@ TEST_P(bmp_files, are_read_as_their_headers_describe_them_or_refused_with_the_re
     }
 }
 
-const bmp_file_fields bmp_variants[] = {
+const bmp_variant bmp_variants[] = {
     {.title = "information_header_of_40_bytes"},
     {.title = "of_52_bytes", .info_size = 52},
     {.title = "of_56_bytes", .info_size = 56},
@@ -280,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(variants, bmp_files, ::testing::ValuesIn(bmp_variants),
 
 TEST_F(conversion, bmp_pixel_data_cut_short_reads_as_zero_with_a_warning)
 {
-    const bmp_file_fields f{.title = "cut short", .cut_to = 54 + 12 + 4};  // the bottom row and a pixel of the top one
+    const bmp_variant f{.title = "cut short", .cut_to = 54 + 12 + 4};  // the bottom row and a pixel of the top one
     write_bytes("in.bmp", built(f));
     ASSERT_FALSE(convert(layout::bmp, layout::rgb, 3, 2));
     EXPECT_EQ(warnings, std::vector<std::string>{
@@ -346,40 +330,21 @@ TEST_P(each_input, an_empty_image_still_needs_its_input_and_finishes_at_once)
 INSTANTIATE_TEST_SUITE_P(layouts, each_input, ::testing::ValuesIn(all_layouts),
                          [](const auto& info) { return std::string(layout_title(info.param)); });
 
-// Something other than a file where an input or an output should be.
-struct obstacle {
-    const char* title;
-    stage where;  // reading: in the input's place, in.rgb; writing: in the output's, out.cpi
-    void (*place)(const char* name);
-    const char* reason;
-};
-
-void make_directory(const char* name) { fs::create_directory(name); }
-void make_fifo(const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); }
-void link_to_full_device(const char* name) { fs::create_symlink("/dev/full", name); }
-
-const obstacle obstacles[] = {
-    {"input_directory", stage::reading, make_directory, "Is a directory"},
-    // Nobody writes or reads the FIFO: opening it must not wait.
-    {"input_fifo", stage::reading, make_fifo, "not a regular file"},
-    {"output_directory", stage::writing, make_directory, "Is a directory"},
-    {"output_full_device", stage::writing, link_to_full_device, "No space left on device"},
-    {"output_fifo", stage::writing, make_fifo, "No such device or address"},
-};
-
 TEST_F(conversion, obstacles_in_a_files_place_are_reported)
 {
-    for (const obstacle& o : obstacles) {
-        SCOPED_TRACE(o.title);
-        const char* name = o.where == stage::reading ? "in.rgb" : "out.cpi";
-        if (o.where == stage::writing)
+    for (const fault what : all_faults) {
+        if (what == fault::file_size_limit)
+            continue;  // a limit on the whole process: the fault table sets it on the program
+        SCOPED_TRACE(fault_name(what));
+        const char* name = is_input_fault(what) ? "in.rgb" : "out.cpi";
+        if (!is_input_fault(what))
             write_bytes("in.rgb", test_picture(4, 4));
-        o.place(name);
+        ASSERT_NO_FATAL_FAILURE(place_fault(what, name));
         const failure f = convert(layout::rgb, layout::cpi, 4, 4);
-        EXPECT_EQ(f.where, o.where);
+        EXPECT_EQ(f.where, is_input_fault(what) ? stage::reading : stage::writing);
         EXPECT_EQ(f.file, name);
-        EXPECT_EQ(f.reason, o.reason);
-        if (o.where == stage::reading) {
+        EXPECT_EQ(f.reason, fault_reason(what));
+        if (is_input_fault(what)) {
             EXPECT_FALSE(fs::exists("out.cpi"));
         }
         fs::remove_all("in.rgb");

@@ -64,11 +64,6 @@ TEST_F(end_to_end, a_dialogue_that_cannot_be_written_is_a_failure)
 }
 
 // Where the machine has one, in memory: these tests move gigabytes.
-std::filesystem::path memory_directory()
-{
-    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::path();
-}
-
 class large_images : public in_scratch_directory {
 protected:
     large_images() : in_scratch_directory(memory_directory()) {}

@@ -1,5 +1,7 @@
 #include "layout_formulas.hpp"
 
+#include "bmp_builder.hpp"
+
 namespace rgbconv::test {
 
 namespace {
@@ -29,6 +31,19 @@ std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
     }
 }
 
+// Calls visit(k, r, c) for sample k of pixel (r, c), plane by plane and row by row. An
+// empty picture has no samples, however many rows of nothing it is said to have.
+template <typename Visit>
+void for_each_sample(std::uint64_t width, std::uint64_t height, Visit visit)
+{
+    if (width == 0 || height == 0)
+        return;
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t r = 0; r < height; ++r)
+            for (std::uint64_t c = 0; c < width; ++c)
+                visit(k, r, c);
+}
+
 }  // namespace
 
 std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool bottom_up,
@@ -51,27 +66,10 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     return {};
 }
 
-void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (at + static_cast<std::size_t>(i) < to.size())
-            to[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 bytes written_bmp_header(std::uint32_t width, std::uint32_t height)
 {
-    bytes header(54, 0);
-    const auto put = [&](std::size_t at, std::uint64_t value, int size) { put_little_endian(header, at, value, size); };
-    header[0] = 'B';
-    header[1] = 'M';
-    put(2, 54 + stride_of(width) * height, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    return header;
+    return bmp_headers({.width = static_cast<std::int32_t>(width), .height = static_cast<std::int32_t>(height)},
+                       stride_of(width) * height);
 }
 
 std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int height)
@@ -87,12 +85,10 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
         const std::string header = ppm_header_of(w, h);
         std::copy(header.begin(), header.end(), files[0].begin());
     }
-    for (std::uint64_t k = 0; k < 3; ++k)
-        for (std::uint64_t r = 0; r < h; ++r)
-            for (std::uint64_t c = 0; c < w; ++c) {
-                const sample_place place = place_of(kind, w, h, r, c, k);
-                files[place.file][place.offset] = planar[k * w * h + r * w + c];
-            }
+    for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
+        const sample_place place = place_of(kind, w, h, r, c, k);
+        files[place.file][place.offset] = planar[k * w * h + r * w + c];
+    });
     return files;
 }
 
@@ -101,13 +97,11 @@ bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int h
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
     bytes planar(3 * w * h, 0);
-    for (std::uint64_t k = 0; k < 3; ++k)
-        for (std::uint64_t r = 0; r < h; ++r)
-            for (std::uint64_t c = 0; c < w; ++c) {
-                const sample_place place = place_of(kind, w, h, r, c, k);
-                if (place.offset < files[place.file].size())
-                    planar[k * w * h + r * w + c] = files[place.file][place.offset];
-            }
+    for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
+        const sample_place place = place_of(kind, w, h, r, c, k);
+        if (place.offset < files[place.file].size())
+            planar[k * w * h + r * w + c] = files[place.file][place.offset];
+    });
     return planar;
 }
 

@@ -24,10 +24,6 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
 std::uint64_t bmp_pixel_place(std::uint64_t height, std::uint64_t stride, bool bottom_up,
                               std::uint64_t r, std::uint64_t c, std::uint64_t k);
 
-// Writes the `size` low bytes of value at `at`, least significant first, as BMP headers
-// hold their fields; bytes that would fall past the end are left out.
-void put_little_endian(bytes& to, std::size_t at, std::uint64_t value, int size);
-
 // The 54-byte header of a width x height BMP file as rgbconv writes it.
 bytes written_bmp_header(std::uint32_t width, std::uint32_t height);
 

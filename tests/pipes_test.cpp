@@ -227,11 +227,6 @@ TEST_F(streams, never_take_a_terminal_for_a_picture)
 }
 
 // Where the machine has one, in memory: these tests move a 48 MiB picture many times.
-fs::path memory_directory()
-{
-    return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::path();
-}
-
 class streams_in_memory : public in_scratch_directory {
 protected:
     streams_in_memory() : in_scratch_directory(memory_directory()) {}

@@ -85,6 +85,11 @@ bytes smooth_picture(int width, int height, unsigned seed)
     return image;
 }
 
+std::filesystem::path memory_directory()
+{
+    return std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::path();
+}
+
 void in_scratch_directory::SetUp()
 {
     previous_ = std::filesystem::current_path();

@@ -47,6 +47,10 @@ private:
     std::filesystem::path directory_;
 };
 
+// /dev/shm where the machine has one, for tests that move large files; otherwise
+// nothing, which in_scratch_directory takes for the system's temporary directory.
+std::filesystem::path memory_directory();
+
 // True when this build runs under AddressSanitizer, whose shadow memory does not fit
 // a lowered address-space limit.
 constexpr bool under_address_sanitizer()
