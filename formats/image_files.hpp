@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "formats/codecs/codec.hpp"
+#include "formats/codec.hpp"
 
 namespace rgbconv {
 

@@ -7,6 +7,7 @@
 
 #include "formats/codecs/bmp_header.hpp"
 #include "formats/codecs/bmp_rle.hpp"
+#include "formats/codecs/kernels.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {

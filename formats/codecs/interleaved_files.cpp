@@ -1,6 +1,7 @@
 // The pixel- and line-interleaved files: a band's bytes are read into or written from
 // the file bytes of the band, unpacked into or packed from the planar band.
 
+#include "formats/codecs/kernels.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {

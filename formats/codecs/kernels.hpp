@@ -4,30 +4,12 @@
 // know nothing of files or of where the band lies in the picture, so every kernel can
 // be tested and measured without a disk.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/pixel.hpp"
+#include "formats/band.hpp"
 
 namespace rgbconv {
-
-// The planar band, the hub of every conversion, is the band's part of the planar image:
-// a plane for each channel of its pixel format (red, green, blue), each plane row by
-// row from the left. The planes have places of their own, so that each can sit where a
-// file's extent reads fastest (see band_memory).
-struct planar_band {
-    std::array<unsigned char*, most_channels> plane{};
-};
-
-// The planar band of `pixels` rgb24 pixels in one buffer, the planes one after another.
-inline planar_band contiguous_planes(unsigned char* planar, std::size_t pixels)
-{
-    planar_band band;
-    for (std::size_t k = 0; k < rgb24.channels; ++k)
-        band.plane[k] = planar + k * pixels;
-    return band;
-}
 
 // A sample of 0 to `most` widened (or narrowed) to 0 to 255, as round(v * 255 / most).
 inline unsigned char widened(std::uint64_t v, std::uint64_t most)

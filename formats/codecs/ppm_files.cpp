@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/codecs/ppm_header.hpp"
+#include "formats/codecs/kernels.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {

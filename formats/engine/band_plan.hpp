@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "formats/codecs/codec.hpp"
+#include "formats/codec.hpp"
 
 namespace rgbconv {
 

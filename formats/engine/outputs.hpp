@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/codecs/codec.hpp"
+#include "formats/codec.hpp"
 
 namespace rgbconv {
 

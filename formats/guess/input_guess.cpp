@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/codecs/codec.hpp"
+#include "formats/codec.hpp"
 #include "formats/quoting.hpp"
 
 namespace rgbconv {

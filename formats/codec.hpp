@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/codecs/kernels.hpp"
+#include "formats/band.hpp"
 #include "formats/files/file_io.hpp"
 #include "formats/layouts.hpp"
 
@@ -40,14 +40,6 @@ inline bool read_front_to_back(const image_input& in)
 struct image_output {
     layout kind;
     std::vector<output_file> files;
-};
-
-// A band's memory: the planar band, placed for this band, and a page-aligned area with
-// room for the band's bytes as a file holds them and a page to spare, so that they can
-// be placed by their file offset (see placed()).
-struct band_memory {
-    planar_band planar;
-    unsigned char* file_area;
 };
 
 class image_reader {
