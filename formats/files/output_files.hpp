@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/files/signal_cleanup.hpp"
 #include "formats/files/streams.hpp"
-#include "formats/result.hpp"
+#include "formats/files/temporary_names.hpp"
 #include "formats/files/unique_fd.hpp"
+#include "formats/result.hpp"
 
 namespace rgbconv {
 
@@ -37,9 +39,11 @@ enum class output_fate {
 class output_file {
 public:
     explicit output_file(std::string name) : name_(std::move(name)) {}
-    output_file(output_file&& other) noexcept;
+    // Each member that owns a file or a name leaves none behind when it moves.
+    output_file(output_file&&) noexcept = default;
     output_file& operator=(output_file&&) = delete;
-    // Removes the temporary, and an old content kept for an undo.
+    // Removes the temporary, and an old content kept for an undo (by the members), and
+    // a file made through a link for a conversion that failed.
     ~output_file();
 
     const std::string& name() const { return name_; }
@@ -52,9 +56,10 @@ public:
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
 
-    // Opens the target through the kernel and makes the temporary beside it. An existing regular file must be writable; a device or FIFO is opened
-    // without blocking (a FIFO without a reader fails) and written in place, and so is
-    // standard output, for standard_output_name. A terminal is refused.
+    // Opens the target through the kernel and makes the temporary beside it. An existing
+    // regular file must be writable; a device or FIFO is opened without blocking (a FIFO
+    // without a reader fails) and written in place, and so is standard output, for
+    // standard_output_name. A terminal is refused.
     failure create();
     // Every byte written: a stream must hold none back; a temporary gets the owner,
     // group, mode, ACL and extended attributes of the file it replaces (the owner where
@@ -68,9 +73,10 @@ private:
     static constexpr int retry = -100;  // the target changed while it was looked at
     static constexpr int name_leads_elsewhere = -3;  // its name was pointed at another file meanwhile
     static constexpr int a_terminal = -4;
+    // Of a new name for a temporary, and of opening a target that changes meanwhile.
+    static constexpr int max_attempts = 100;
     failure failed(int error) const;
     int create_target();
-    int copy_status();
     int open_target();
     int open_standard_output();
     int written_in_place();
@@ -82,18 +88,22 @@ private:
 
     enum class placing { none, exchanged, created, moved_aside, renamed_over };
 
+    // The target, once create() found it.
     std::string name_;
-    unique_fd folder_;        // the folder of the target
+    unique_fd folder_;        // the folder of the target; it outlives the names below
     std::string entry_;       // the target's name in folder_
     unique_fd target_;        // the existing target, as the kernel opened it
     struct stat target_status_ {};
     bool target_exists_ = false;
     bool in_place_ = false;
     bool made_by_link_ = false;  // the target was made through a link that led nowhere
+
+    // The replacement. Members go in the reverse order, so the signal handler forgets
+    // the temporary's name only after the name is removed.
     unique_fd temporary_;
-    std::string temporary_name_;  // once the temporary has a name in folder_
-    int signal_slot_ = -1;        // where a named temporary is kept for the signal handler
-    std::string aside_name_;      // the old content, moved aside for an undo
+    kept_for_signals signal_slot_;  // the temporary's name, for the signal handler
+    folder_entry temporary_name_;   // once the temporary has a name in folder_
+    folder_entry aside_name_;       // the old content, moved aside for an undo
     placing placed_ = placing::none;
     output_fate fate_ = output_fate::unknown;
     std::unique_ptr<output_stream> stream_;
