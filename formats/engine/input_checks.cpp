@@ -38,8 +38,8 @@ std::string fitting_sizes_text(const image_input& in, const std::string& base_na
             return {};
     if (first.size == 0)
         return "; no size fits an empty file";
-    if (in.kind != layout::planes && first.size % 3 != 0)
-        return "; no size fits: the length is not a multiple of 3";
+    if (!pixels_in_file(first.size, in.kind))
+        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(in.kind));
     const size_guess any = guess_files(in.files, layouts_guessed_with(in.kind));
     const size_guess guess = in_layout(any, in.kind);
     if (guess.failed || guess.candidates.empty())
