@@ -19,11 +19,32 @@ size_guess guess_files(const std::vector<input_file>& files, std::span<const lay
     return guess_size(files.front().size, kinds, reader_of(files));
 }
 
+namespace {
+
+// Whether a layout's pixels lie in more than one file, as the plane files' do.
+bool of_several_files(const layout_record& record)
+{
+    return record.extensions.size() > 1;
+}
+
+// The raw layouts whose pixels lie in several files, or in one, in the order of their
+// records.
+std::vector<layout> raw_layouts(bool several_files)
+{
+    std::vector<layout> kinds;
+    for (const layout_record& record : layout_records())
+        if (record.raw && of_several_files(record) == several_files)
+            kinds.push_back(record.kind);
+    return kinds;
+}
+
+}  // namespace
+
 std::span<const layout> layouts_guessed_with(layout kind)
 {
-    static constexpr layout plane_files[] = {layout::planes};
-    static constexpr layout one_file[] = {layout::rgb, layout::cpi, layout::cli};
-    return kind == layout::planes ? std::span<const layout>(plane_files) : std::span<const layout>(one_file);
+    static const std::vector<layout> one_file = raw_layouts(false);
+    static const std::vector<layout> plane_files = raw_layouts(true);
+    return std::span<const layout>(of_several_files(record_of(kind)) ? plane_files : one_file);
 }
 
 input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds)

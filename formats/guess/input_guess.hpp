@@ -18,8 +18,9 @@ byte_reader reader_of(const std::vector<input_file>& files);
 // plane files, of one length, with `kinds` layout::planes alone.
 size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds);
 
-// The layouts a file of layout `kind` is guessed among: the plane files alone, or the
-// three raw layouts of one file.
+// The layouts a file of layout `kind` is guessed among, from the layouts' records: the
+// raw layouts of one file each (.rgb, .cpi, .cli), or for a layout of several files the
+// plane files.
 std::span<const layout> layouts_guessed_with(layout kind);
 
 struct input_guess {
