@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/guess/guess_wording.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
 #include "operands.hpp"

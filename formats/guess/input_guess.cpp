@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "formats/codecs/layout_files.hpp"
-#include "formats/quoting.hpp"
 
 namespace rgbconv {
 
@@ -75,35 +73,6 @@ bool only_lines_fit(const size_guess& guess)
 {
     return std::all_of(guess.candidates.begin(), guess.candidates.end(), one_line) &&
            !(guess.candidates.size() > 0 && guess.candidates.front().width * guess.candidates.front().height == 1);
-}
-
-std::string sizes_text(const size_guess& guess, std::size_t count)
-{
-    std::vector<std::string> sizes;
-    const size_candidate& best = guess.candidates.front();
-    for (const size_candidate& c : guess.candidates) {
-        if (sizes.size() == count)
-            break;
-        if (&c != &best && is_rows_side_by_side(c, best))
-            continue;
-        std::string size = option_size_text(c.width, c.height);
-        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
-            sizes.push_back(std::move(size));
-    }
-    std::string text;
-    for (const std::string& size : sizes)
-        text += (text.empty() ? "" : ", ") + size;
-    return text;
-}
-
-std::string option_size_text(std::uint64_t width, std::uint64_t height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string rename_advice(layout kind, const std::string& base_name)
-{
-    return "rename it " + shown_name(file_names(kind, base_name).front());
 }
 
 }  // namespace rgbconv

@@ -36,15 +36,4 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
 // Whether only a line of pixels fits: the pixels are a prime number.
 bool only_lines_fit(const size_guess& guess);
 
-// "640x480, 480x640, 1280x240": the sizes of the first `count` candidates, each once,
-// leaving out those that show the first's rows side by side.
-std::string sizes_text(const size_guess& guess, std::size_t count = 5);
-
-// "640x480": a size as -s takes it.
-std::string option_size_text(std::uint64_t width, std::uint64_t height);
-
-// "rename it photo.rgb": the name of layout `kind` for `base_name`, for a file whose
-// bytes show that layout.
-std::string rename_advice(layout kind, const std::string& base_name);
-
 }  // namespace rgbconv
