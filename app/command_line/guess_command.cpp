@@ -1,3 +1,6 @@
+// --guess, -s auto and the size a usage error suggests, from the size guess of a raw
+// input (guess_command.hpp).
+
 #include "guess_command.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The neighbours of the sampled pixels of a candidate, and the reads that fetch them
+// (guess_sampling.hpp).
+
 #include "formats/guess/guess_sampling.hpp"
 
 #include <algorithm>

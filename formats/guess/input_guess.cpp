@@ -1,3 +1,6 @@
+// The size guess of raw input files, opened and read where they lie, among the raw
+// layouts their records give (input_guess.hpp).
+
 #include "formats/guess/input_guess.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The size guess: the candidates a length fits, judged by their sampled neighbours and
+// ranked (size_guess.hpp).
+
 #include "formats/guess/size_guess.hpp"
 
 #include <algorithm>
