@@ -1,10 +1,15 @@
+// A conversion's checks of its open inputs: their lengths against the size, and for a
+// raw input what its bytes show, as the guess words it (input_checks.hpp).
+
 #include "formats/engine/input_checks.hpp"
 
 #include <sys/stat.h>
 
 #include <optional>
+#include <utility>
 
 #include "formats/guess/guess_wording.hpp"
+#include "formats/pixel.hpp"
 #include "formats/quoting.hpp"
 
 namespace rgbconv {
@@ -20,10 +25,11 @@ std::string size_text(const image_geometry& g)
 // would have, that picture is named.
 std::string length_hint(std::uint64_t bytes, const image_geometry& g)
 {
-    if (bytes == 4 * g.plane_bytes && bytes != 0)
-        return "; 4 bytes a pixel: RGBA?";
-    if (bytes == 6 * g.plane_bytes && bytes != 0)
-        return "; 6 bytes a pixel: 16-bit samples?";
+    constexpr pixel_format with_alpha{4, 1};
+    constexpr pixel_format of_16_bits{3, 2};
+    for (const auto& [pixel, looks] : {std::pair{with_alpha, "RGBA"}, std::pair{of_16_bits, "16-bit samples"}})
+        if (bytes == pixel.pixel_bytes() * g.plane_bytes && bytes != 0)
+            return "; " + std::to_string(pixel.pixel_bytes()) + " bytes a pixel: " + looks + "?";
     return {};
 }
 
