@@ -1,10 +1,14 @@
-// The size guess: the sizes that fit a length, and the ranking of pictures whose size
+// The size guess: the sizes and layouts that fit a length, and the ranking of pictures whose size
 // and layout are known, written out by the layouts' definitions.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "formats/guess/input_guess.hpp"
 #include "formats/guess/size_guess.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
@@ -68,6 +72,75 @@ TEST(size_guess, finds_no_size_for_an_empty_file_or_one_not_of_whole_pixels)
     const layout planes[] = {layout::planes};
     const std::vector<bytes> plane_files(3, bytes(10, 1));
     EXPECT_EQ(guess_size(10, planes, reader_of(plane_files)).candidates.size(), 4u);  // 1x10 2x5 5x2 10x1
+}
+
+// A pixel is three 8-bit samples: three bytes of a file of one layout, one byte of each
+// plane file.
+TEST(pixels_in_file, are_the_whole_pixels_a_length_holds_in_each_file)
+{
+    constexpr std::uint64_t big = std::uint64_t{1} << 41;
+    const struct {
+        layout kind;
+        std::uint64_t length;
+        std::optional<std::uint64_t> pixels;
+    } cases[] = {
+        {layout::rgb, 0, 0},
+        {layout::rgb, 3, 1},
+        {layout::cpi, 30, 10},
+        {layout::cli, 31, std::nullopt},
+        {layout::cpi, 32, std::nullopt},
+        {layout::rgb, 3 * big, big},
+        {layout::cli, 3 * big + 2, std::nullopt},
+        {layout::planes, 0, 0},
+        {layout::planes, 1, 1},
+        {layout::planes, 31, 31},
+        {layout::planes, big + 1, big + 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pixels_in_file(c.length, c.kind), c.pixels) << layout_title(c.kind) << " " << c.length;
+        EXPECT_EQ(pixel_bytes_in_each_file(c.kind), c.kind == layout::planes ? 1u : 3u) << layout_title(c.kind);
+    }
+}
+
+// A file of one layout may be any of the three raw layouts of one file; the plane files
+// only the plane files.
+TEST(layouts_guessed_with, are_the_raw_layouts_of_one_file_or_the_plane_files)
+{
+    const std::vector<layout> one_file{layout::rgb, layout::cpi, layout::cli};
+    for (const layout kind : one_file) {
+        const std::span<const layout> guessed = layouts_guessed_with(kind);
+        EXPECT_EQ(std::vector<layout>(guessed.begin(), guessed.end()), one_file) << layout_title(kind);
+    }
+    const std::span<const layout> guessed = layouts_guessed_with(layout::planes);
+    EXPECT_EQ(std::vector<layout>(guessed.begin(), guessed.end()), std::vector<layout>{layout::planes});
+}
+
+// A length of more pixels than a guess lists is told apart from one that fits none,
+// without a byte read.
+TEST(size_guess, is_too_large_past_the_most_pixels_it_lists)
+{
+    std::uint64_t reads = 0;
+    const byte_reader counting = [&](std::size_t, std::uint64_t, unsigned char* to, std::size_t size) {
+        ++reads;
+        std::fill(to, to + size, 0);
+        return failure{};
+    };
+    const layout planes[] = {layout::planes};
+    const struct {
+        std::uint64_t length;
+        std::span<const layout> kinds;
+        guess_verdict verdict;
+    } cases[] = {
+        {3 * (most_pixels_guessed + 1), raw_layouts, guess_verdict::too_large},
+        {3 * (most_pixels_guessed + 1) + 1, raw_layouts, guess_verdict::none_fits},
+        {most_pixels_guessed + 1, planes, guess_verdict::too_large},
+    };
+    for (const auto& c : cases) {
+        const size_guess guess = guess_size(c.length, c.kinds, counting);
+        EXPECT_EQ(guess.verdict, c.verdict) << c.length;
+        EXPECT_TRUE(guess.candidates.empty()) << c.length;
+    }
+    EXPECT_EQ(reads, 0u);
 }
 
 struct known_picture {

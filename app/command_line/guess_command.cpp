@@ -1,3 +1,6 @@
+// --guess, -s auto and the size a usage error suggests, from the size guess of a raw
+// input (guess_command.hpp).
+
 #include "guess_command.hpp"
 
 #include <algorithm>
@@ -5,6 +8,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/guess/guess_wording.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
 #include "operands.hpp"
@@ -38,18 +42,21 @@ std::string guess_line(const size_guess& guess, std::size_t i)
     return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
 }
 
-// Why no size fits a raw file whose guess has no candidate but lines, or none at all.
-std::optional<std::string> nothing_fits(const input_guess& found, bool plane_files)
+// Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
+// or none at all.
+std::optional<std::string> nothing_fits(const input_guess& found, layout kind)
 {
     const std::uint64_t bytes = found.file_bytes;
     if (bytes == 0)
         return std::string("the file is empty: no size fits");
-    if (!plane_files && bytes % 3 != 0)
-        return std::to_string(bytes) + " bytes, not a multiple of 3: no size fits";
+    const std::optional<std::uint64_t> pixel_count = pixels_in_file(bytes, kind);
+    if (!pixel_count)
+        return std::to_string(bytes) + " bytes, not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind)) +
+               ": no size fits";
     if (found.guess.verdict == guess_verdict::too_large)
         return std::to_string(bytes) + " bytes, too many for a guess of the size";
     if (only_lines_fit(found.guess)) {
-        const std::string pixels = std::to_string(plane_files ? bytes : bytes / 3);
+        const std::string pixels = std::to_string(*pixel_count);
         return std::to_string(bytes) + " bytes are " + pixels + " pixels, a prime number: no size fits but a line of " +
                pixels + " pixels";
     }
@@ -109,12 +116,14 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
         // The header's size as it says it, even a negative one that a conversion refuses.
         return printed(io, std::to_string(width) + "x" + std::to_string(height) + " " + record.name + "  from its header\n");
     }
-    const bool plane_files = named && named->kind == layout::planes;
+    // A file named in no layout, as NAME.raw, is guessed among the raw layouts of one file.
+    const layout kind = named ? named->kind : layout::rgb;
+    const bool plane_files = kind == layout::planes;
     const std::vector<std::string> names = named ? file_names(*named) : std::vector<std::string>{name};
-    const input_guess found = guess_input(names, layouts_guessed_with(plane_files ? layout::planes : layout::rgb));
+    const input_guess found = guess_input(names, layouts_guessed_with(kind));
     if (found.failed)
         return failed(io, guess_failure_text(found));
-    if (const std::optional<std::string> reason = nothing_fits(found, plane_files))
+    if (const std::optional<std::string> reason = nothing_fits(found, kind))
         return failed(io, shown_name(names.front()) + ": " + *reason);
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
@@ -135,7 +144,7 @@ std::optional<image_geometry> guessed_size(const reporter& io, const named_image
     std::optional<std::string> reason;
     if (found.failed)
         reason = guess_failure_text(found);
-    else if ((reason = nothing_fits(found, from.kind == layout::planes)))
+    else if ((reason = nothing_fits(found, from.kind)))
         *reason = name + ": " + *reason;
     else if (found.guess.verdict != guess_verdict::clear)
         reason = name +

@@ -1,11 +1,15 @@
+// A conversion's checks of its open inputs: their lengths against the size, and for a
+// raw input what its bytes show, as the guess words it (input_checks.hpp).
+
 #include "formats/engine/input_checks.hpp"
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <optional>
+#include <utility>
 
-#include "formats/guess/input_guess.hpp"
+#include "formats/guess/guess_wording.hpp"
+#include "formats/pixel.hpp"
 #include "formats/quoting.hpp"
 
 namespace rgbconv {
@@ -21,65 +25,12 @@ std::string size_text(const image_geometry& g)
 // would have, that picture is named.
 std::string length_hint(std::uint64_t bytes, const image_geometry& g)
 {
-    if (bytes == 4 * g.plane_bytes && bytes != 0)
-        return "; 4 bytes a pixel: RGBA?";
-    if (bytes == 6 * g.plane_bytes && bytes != 0)
-        return "; 6 bytes a pixel: 16-bit samples?";
+    constexpr pixel_format with_alpha{4, 1};
+    constexpr pixel_format of_16_bits{3, 2};
+    for (const auto& [pixel, looks] : {std::pair{with_alpha, "RGBA"}, std::pair{of_16_bits, "16-bit samples"}})
+        if (bytes == pixel.pixel_bytes() * g.plane_bytes && bytes != 0)
+            return "; " + std::to_string(pixel.pixel_bytes()) + " bytes a pixel: " + looks + "?";
     return {};
-}
-
-// The sizes that fit a raw input's length, in its layout; and where its bytes clearly
-// show another raw layout, that layout, with its size and the name that says it.
-std::string fitting_sizes_text(const image_input& in, const std::string& base_name)
-{
-    const input_file& first = in.files.front();
-    for (const input_file& file : in.files)
-        if (file.size != first.size)
-            return {};
-    if (first.size == 0)
-        return "; no size fits an empty file";
-    if (in.kind != layout::planes && first.size % 3 != 0)
-        return "; no size fits: the length is not a multiple of 3";
-    const size_guess any = guess_files(in.files, layouts_guessed_with(in.kind));
-    const size_guess guess = in_layout(any, in.kind);
-    if (guess.failed || guess.candidates.empty())
-        return {};
-    std::string text = "; sizes that fit: " + sizes_text(guess);
-    const size_candidate& best = any.candidates.front();
-    if (any.verdict == guess_verdict::clear && best.kind != in.kind)
-        text += std::string("; it looks ") + record_of(best.kind).words + ", of " + option_size_text(best.width, best.height) +
-                ": " + rename_advice(best.kind, base_name);
-    return text;
-}
-
-// The size typed fits, but another that fits too, its swap or the same in another raw
-// layout, looks far likelier from the bytes.
-void warn_of_likelier_size(const image_input& in, const std::string& base_name, const image_geometry& g,
-                           std::vector<std::string>& warnings)
-{
-    std::vector<size_candidate> sizes;
-    for (const layout kind : layouts_guessed_with(in.kind)) {
-        sizes.push_back({g.width, g.height, kind});
-        if (g.width != g.height)
-            sizes.push_back({g.height, g.width, kind});
-    }
-    std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == in.kind; });
-    const size_guess guess = compare_sizes(std::move(sizes), reader_of(in.files));
-    if (guess.failed || guess.verdict != guess_verdict::clear)
-        return;
-    const size_candidate& best = guess.candidates.front();
-    const bool same_size = best.width == g.width && best.height == g.height;
-    if (same_size && best.kind == in.kind)
-        return;
-    const std::string name = shown_name(in.files.front().name);
-    const std::string rename =
-        best.kind == in.kind ? "" : std::string(" ") + record_of(best.kind).words + ": " + rename_advice(best.kind, base_name);
-    if (same_size)
-        warnings.push_back(name + " looks" + rename);
-    else
-        warnings.push_back(name + ": " + option_size_text(g.width, g.height) + " fits, but " +
-                           option_size_text(best.width, best.height) + " looks far likelier" +
-                           (rename.empty() ? "" : "," + rename));
 }
 
 // A length of `bytes` ("10", or "more than 12" for a stream that goes on) that is not
@@ -115,13 +66,15 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
             continue;
         all_fit = false;
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = read_front_to_back(in) ? std::string() : fitting_sizes_text(in, in.base_name);
+            sizes_that_fit = read_front_to_back(in) ? std::string() : fitting_sizes_text(in.files, in.kind, in.base_name);
         const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
         if (failure f = wrong_length_of(file, std::to_string(file.size), file.size < needed, fitting, in, g, lengths, warnings))
             return f;
     }
+    // The size typed fits, but the bytes may show another that fits too far likelier.
     if (all_fit && !has_header && g.plane_bytes != 0)
-        warn_of_likelier_size(in, in.base_name, g, warnings);
+        if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
+            warnings.push_back(std::move(*warning));
     return {};
 }
 

@@ -1,3 +1,6 @@
+// The neighbours of the sampled pixels of a candidate, and the reads that fetch them
+// (guess_sampling.hpp).
+
 #include "formats/guess/guess_sampling.hpp"
 
 #include <algorithm>
@@ -56,6 +59,10 @@ failure extent_reader::fetch(std::span<const extent> extents, std::span<const un
 
 namespace {
 
+// The samples of each pixel, read as bytes: the 8-bit channels of every raw layout.
+constexpr std::size_t channels = rgb24.channels;
+static_assert(rgb24.sample_bytes == 1 && channels <= most_channels);
+
 // The bytes from a sample of channel k to the one on its right, in its file.
 std::uint64_t column_step(const candidate_layout& at, std::size_t k)
 {
@@ -77,7 +84,9 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
     const std::uint64_t columns = std::min(width - 2, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
     const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
-    const std::uint64_t steps[3] = {column_step(at, 0), column_step(at, 1), column_step(at, 2)};
+    std::uint64_t steps[most_channels];
+    for (std::size_t k = 0; k < channels; ++k)
+        steps[k] = column_step(at, k);
     for (std::uint64_t j = 0; j < rows; ++j) {
         const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
@@ -85,20 +94,22 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         const std::uint64_t first =
             1 + static_cast<std::uint64_t>(scatter * static_cast<double>(width - 2 - columns + 1));
         const std::uint64_t last = std::min(first + columns - 1, width - 2);
-        extent extents[6];
-        for (std::size_t k = 0; k < 3; ++k) {
+        // For each channel, its run in the row above, a sample wider each side, and in the
+        // row, from a sample before the run.
+        extent extents[2 * most_channels];
+        for (std::size_t k = 0; k < channels; ++k) {
             extents[2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, last + 1, k) + 1};
             extents[2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, last, k) + 1};
         }
-        const unsigned char* bytes[6];
-        if (failure f = reader.fetch(extents, bytes))
+        const unsigned char* bytes[2 * most_channels];
+        if (failure f = reader.fetch(std::span(extents, 2 * channels), std::span(bytes, 2 * channels)))
             return f;
         bool copied = true;
         bool flat = true;
         for (std::uint64_t c = first; c <= last; ++c) {
-            double change[3];
+            double change[most_channels];
             double dip = 0;
-            for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t k = 0; k < channels; ++k) {
                 const std::uint64_t step = steps[k];
                 const std::uint64_t i = (c - first + 1) * step;
                 const unsigned char* above = bytes[2 * k];
@@ -115,8 +126,8 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
             }
             sums.dip += dip;
             sums.dip_squares += dip * dip;
-            for (std::size_t k = 0; k < 3; ++k) {
-                sums.change_products[k] += change[k] * change[(k + 1) % 3];
+            for (std::size_t k = 0; k < channels; ++k) {
+                sums.change_products[k] += change[k] * change[(k + 1) % channels];
                 sums.change_squares[k] += change[k] * change[k];
             }
             ++sums.pixels;
@@ -138,30 +149,30 @@ failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader
     if (length < 2)
         return {};
     // The bytes from a sample to the next along the line, in each channel's file.
-    std::uint64_t steps[3];
-    for (std::size_t k = 0; k < 3; ++k)
+    std::uint64_t steps[most_channels];
+    for (std::size_t k = 0; k < channels; ++k)
         steps[k] = offset(1, k) - offset(0, k);
     const std::uint64_t runs = length - 1 <= target ? 1 : 16;
     const std::uint64_t run = runs == 1 ? length - 1 : target / runs;
     for (std::uint64_t j = 0; j < runs; ++j) {
         const std::uint64_t first = 1 + j * (length - run) / runs;
         const std::uint64_t last = first + run - 1;
-        extent extents[3];
-        for (std::size_t k = 0; k < 3; ++k)
+        extent extents[most_channels];
+        for (std::size_t k = 0; k < channels; ++k)
             extents[k] = {at.file(k), offset(first - 1, k), offset(last, k) + 1};
-        const unsigned char* bytes[3];
-        if (failure f = reader.fetch(extents, bytes))
+        const unsigned char* bytes[most_channels];
+        if (failure f = reader.fetch(std::span(extents, channels), std::span(bytes, channels)))
             return f;
         for (std::uint64_t i = first; i <= last; ++i) {
-            double change[3];
-            for (std::size_t k = 0; k < 3; ++k) {
+            double change[most_channels];
+            for (std::size_t k = 0; k < channels; ++k) {
                 const std::uint64_t step = steps[k];
                 const std::uint64_t at_i = (i - first + 1) * step;
                 change[k] = bytes[k][at_i] - bytes[k][at_i - step];
                 sums.left += std::abs(change[k]);
             }
-            for (std::size_t k = 0; k < 3; ++k) {
-                sums.change_products[k] += change[k] * change[(k + 1) % 3];
+            for (std::size_t k = 0; k < channels; ++k) {
+                sums.change_products[k] += change[k] * change[(k + 1) % channels];
                 sums.change_squares[k] += change[k] * change[k];
             }
             ++sums.pixels;

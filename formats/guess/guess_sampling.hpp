@@ -11,6 +11,7 @@
 
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
+#include "formats/pixel.hpp"
 
 namespace rgbconv {
 
@@ -28,10 +29,12 @@ struct neighbour_sums {
     double above = 0;     // |x - the sample above|
     double shifted = 0;   // |x - the samples above left and above right|, their mean
     double left = 0;      // |x - the sample on the left|
-    double dip = 0;       // above - shifted, for each pixel's three samples
+    double dip = 0;       // above - shifted, for each pixel's samples
     double dip_squares = 0;
-    double change_products[3] = {};  // the channels' changes from the row above, multiplied in pairs
-    double change_squares[3] = {};
+    // The changes from the row above of channel k and channel k + 1 (the last with the
+    // first), multiplied, for each of the pixel's channels; and of channel k, squared.
+    double change_products[most_channels] = {};
+    double change_squares[most_channels] = {};
     std::uint64_t pixels = 0;
     std::uint64_t runs = 0;
     std::uint64_t copied_runs = 0;  // equal to the run above, though not flat
@@ -50,7 +53,7 @@ class extent_reader {
 public:
     explicit extent_reader(const byte_reader& read) : read_(read) {}
 
-    // Reads the extents; `at[i]` then points at the bytes of extent i. 0 or an errno value.
+    // Reads the extents; `at[i]` then points at the bytes of extent i.
     failure fetch(std::span<const extent> extents, std::span<const unsigned char*> at);
 
     std::uint64_t bytes_read() const { return bytes_read_; }
@@ -64,7 +67,7 @@ private:
 
 // Sums the neighbours of about `target` pixels of the candidate, read through `reader`:
 // runs of columns from rows spread through the picture, each run with the row above it,
-// or, for a picture one pixel tall or wide, runs along its line. 0 or an errno value.
+// or, for a picture one pixel tall or wide, runs along its line.
 failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums);
 
 }  // namespace rgbconv

@@ -1,9 +1,10 @@
+// The size guess of raw input files, opened and read where they lie, among the raw
+// layouts their records give (input_guess.hpp).
+
 #include "formats/guess/input_guess.hpp"
 
 #include <algorithm>
 
-#include "formats/codec.hpp"
-#include "formats/quoting.hpp"
 
 namespace rgbconv {
 
@@ -19,11 +20,32 @@ size_guess guess_files(const std::vector<input_file>& files, std::span<const lay
     return guess_size(files.front().size, kinds, reader_of(files));
 }
 
+namespace {
+
+// Whether a layout's pixels lie in more than one file, as the plane files' do.
+bool of_several_files(const layout_record& record)
+{
+    return record.extensions.size() > 1;
+}
+
+// The raw layouts whose pixels lie in several files, or in one, in the order of their
+// records.
+std::vector<layout> raw_layouts(bool several_files)
+{
+    std::vector<layout> kinds;
+    for (const layout_record& record : layout_records())
+        if (record.raw && of_several_files(record) == several_files)
+            kinds.push_back(record.kind);
+    return kinds;
+}
+
+}  // namespace
+
 std::span<const layout> layouts_guessed_with(layout kind)
 {
-    static constexpr layout plane_files[] = {layout::planes};
-    static constexpr layout one_file[] = {layout::rgb, layout::cpi, layout::cli};
-    return kind == layout::planes ? std::span<const layout>(plane_files) : std::span<const layout>(one_file);
+    static const std::vector<layout> one_file = raw_layouts(false);
+    static const std::vector<layout> plane_files = raw_layouts(true);
+    return std::span<const layout>(of_several_files(record_of(kind)) ? plane_files : one_file);
 }
 
 input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds)
@@ -54,35 +76,6 @@ bool only_lines_fit(const size_guess& guess)
 {
     return std::all_of(guess.candidates.begin(), guess.candidates.end(), one_line) &&
            !(guess.candidates.size() > 0 && guess.candidates.front().width * guess.candidates.front().height == 1);
-}
-
-std::string sizes_text(const size_guess& guess, std::size_t count)
-{
-    std::vector<std::string> sizes;
-    const size_candidate& best = guess.candidates.front();
-    for (const size_candidate& c : guess.candidates) {
-        if (sizes.size() == count)
-            break;
-        if (&c != &best && is_rows_side_by_side(c, best))
-            continue;
-        std::string size = option_size_text(c.width, c.height);
-        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
-            sizes.push_back(std::move(size));
-    }
-    std::string text;
-    for (const std::string& size : sizes)
-        text += (text.empty() ? "" : ", ") + size;
-    return text;
-}
-
-std::string option_size_text(std::uint64_t width, std::uint64_t height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string rename_advice(layout kind, const std::string& base_name)
-{
-    return "rename it " + shown_name(file_names(kind, base_name).front());
 }
 
 }  // namespace rgbconv

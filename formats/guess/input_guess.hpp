@@ -18,8 +18,9 @@ byte_reader reader_of(const std::vector<input_file>& files);
 // plane files, of one length, with `kinds` layout::planes alone.
 size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds);
 
-// The layouts a file of layout `kind` is guessed among: the plane files alone, or the
-// three raw layouts of one file.
+// The layouts a file of layout `kind` is guessed among, from the layouts' records: the
+// raw layouts of one file each (.rgb, .cpi, .cli), or for a layout of several files the
+// plane files.
 std::span<const layout> layouts_guessed_with(layout kind);
 
 struct input_guess {
@@ -34,16 +35,5 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
 
 // Whether only a line of pixels fits: the pixels are a prime number.
 bool only_lines_fit(const size_guess& guess);
-
-// "640x480, 480x640, 1280x240": the sizes of the first `count` candidates, each once,
-// leaving out those that show the first's rows side by side.
-std::string sizes_text(const size_guess& guess, std::size_t count = 5);
-
-// "640x480": a size as -s takes it.
-std::string option_size_text(std::uint64_t width, std::uint64_t height);
-
-// "rename it photo.rgb": the name of layout `kind` for `base_name`, for a file whose
-// bytes show that layout.
-std::string rename_advice(layout kind, const std::string& base_name);
 
 }  // namespace rgbconv

@@ -1,3 +1,6 @@
+// The size guess: the candidates a length fits, judged by their sampled neighbours and
+// ranked (size_guess.hpp).
+
 #include "formats/guess/size_guess.hpp"
 
 #include <algorithm>
@@ -6,8 +9,22 @@
 #include <optional>
 
 #include "formats/guess/guess_sampling.hpp"
+#include "formats/pixel.hpp"
 
 namespace rgbconv {
+
+std::uint64_t pixel_bytes_in_each_file(layout kind)
+{
+    return rgb24.pixel_bytes() / record_of(kind).extensions.size();
+}
+
+std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kind)
+{
+    const std::uint64_t bytes = pixel_bytes_in_each_file(kind);
+    if (file_bytes % bytes != 0)
+        return std::nullopt;
+    return file_bytes / bytes;
+}
 
 std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
 {
@@ -62,16 +79,20 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     const double copies = sums.runs ? static_cast<double>(sums.copied_runs) / static_cast<double>(sums.runs) : 0;
     const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
+    // How the changes of each channel and the next go together, in the mean.
+    constexpr std::size_t channels = rgb24.channels;
+    const double pairs = static_cast<double>(channels);
     double coherence = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const double squares = sums.change_squares[k] * sums.change_squares[(k + 1) % 3];
-        coherence += squares > 0 ? sums.change_products[k] / std::sqrt(squares) / 3 : 1.0 / 3;
+    for (std::size_t k = 0; k < channels; ++k) {
+        const double squares = sums.change_squares[k] * sums.change_squares[(k + 1) % channels];
+        coherence += squares > 0 ? sums.change_products[k] / std::sqrt(squares) / pairs : 1.0 / pairs;
     }
     // A line has neighbours one way only, counted as if the other way were alike.
     const double unlike = sums.one_line ? 2 * sums.left : sums.above + sums.left;
     // Rows that are copies of the row above, in a part of the picture that is not flat,
     // are rather the channels of a grey picture read as rows.
-    candidate.roughness = unlike / (3 * n) * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
+    const double samples = static_cast<double>(channels) * n;
+    candidate.roughness = unlike / samples * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
 }
 
 bool squarer(const size_candidate& a, const size_candidate& b)
@@ -128,8 +149,8 @@ constexpr double loose_sureness = 1.5;
 constexpr double sureness = 4;
 constexpr std::size_t leaders_looked_at = 24;
 constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of three layouts
-constexpr std::uint64_t bytes_a_pixel = 6;  // its three samples and the three above
-constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_a_pixel / (leaders_looked_at + lines_looked_at);
+constexpr std::uint64_t bytes_read_a_pixel = 2 * rgb24.pixel_bytes();  // its samples and those above
+constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_read_a_pixel / (leaders_looked_at + lines_looked_at);
 
 failure score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
 {
@@ -178,15 +199,14 @@ void rank(size_guess& guess, std::size_t looked_at)
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {
     size_guess guess;
-    const bool plane_files = kinds.size() == 1 && kinds[0] == layout::planes;
-    if (!plane_files && file_bytes % 3 != 0)
+    const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
+    if (!pixels)
         return guess;
-    const std::uint64_t pixels = plane_files ? file_bytes : file_bytes / 3;
-    if (pixels > most_pixels_guessed) {
+    if (*pixels > most_pixels_guessed) {
         guess.verdict = guess_verdict::too_large;
         return guess;
     }
-    for (const fitting_size size : fitting_sizes(pixels))
+    for (const fitting_size size : fitting_sizes(*pixels))
         for (const layout kind : kinds)
             guess.candidates.push_back({size.width, size.height, kind, false, 0});
     if (guess.candidates.empty())
@@ -196,7 +216,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     // that lead and at the lines.
     extent_reader reader(read);
     const std::uint64_t first_look =
-        std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_a_pixel / guess.candidates.size(), 64, 512);
+        std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_read_a_pixel / guess.candidates.size(), 64, 512);
     for (size_candidate& candidate : guess.candidates)
         if ((guess.failed = score(candidate, first_look, reader, loose_sureness)))
             return guess;

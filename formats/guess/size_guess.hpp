@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -65,8 +66,17 @@ struct fitting_size {
 };
 std::vector<fitting_size> fitting_sizes(std::uint64_t pixels);
 
+// The bytes a pixel takes in each file of raw layout `kind`: all of its samples in a
+// layout of one file, one sample in each of the plane files.
+std::uint64_t pixel_bytes_in_each_file(layout kind);
+
+// The pixels that a raw file of `file_bytes` holds in layout `kind` (each of the plane
+// files, for them): nothing where its length is not a whole number of pixels.
+std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kind);
+
 // The guess for a file of `file_bytes` in one of `kinds` (.rgb, .cpi, .cli), or for
-// three plane files of `file_bytes` each when `kinds` is layout::planes alone.
+// the plane files of `file_bytes` each when `kinds` is layout::planes alone: raw layouts
+// whose pixels take as many bytes of each file, as layouts_guessed_with gives them.
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
 
 // The guess among the candidates of one layout of `guess` only, ranked again: for a

@@ -1,0 +1,89 @@
+// The size guess in words (guess_wording.hpp).
+
+#include "formats/guess/guess_wording.hpp"
+
+#include <algorithm>
+
+#include "formats/guess/input_guess.hpp"
+#include "formats/quoting.hpp"
+
+namespace rgbconv {
+
+std::string sizes_text(const size_guess& guess, std::size_t count)
+{
+    std::vector<std::string> sizes;
+    const size_candidate& best = guess.candidates.front();
+    for (const size_candidate& c : guess.candidates) {
+        if (sizes.size() == count)
+            break;
+        if (&c != &best && is_rows_side_by_side(c, best))
+            continue;
+        std::string size = option_size_text(c.width, c.height);
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(std::move(size));
+    }
+    std::string text;
+    for (const std::string& size : sizes)
+        text += (text.empty() ? "" : ", ") + size;
+    return text;
+}
+
+std::string option_size_text(std::uint64_t width, std::uint64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string rename_advice(layout kind, const std::string& base_name)
+{
+    return "rename it " + shown_name(file_names(kind, base_name).front());
+}
+
+std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind, const std::string& base_name)
+{
+    const input_file& first = files.front();
+    for (const input_file& file : files)
+        if (file.size != first.size)
+            return {};
+    if (first.size == 0)
+        return "; no size fits an empty file";
+    if (!pixels_in_file(first.size, kind))
+        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
+    const size_guess any = guess_files(files, layouts_guessed_with(kind));
+    const size_guess guess = in_layout(any, kind);
+    if (guess.failed || guess.candidates.empty())
+        return {};
+    std::string text = "; sizes that fit: " + sizes_text(guess);
+    const size_candidate& best = any.candidates.front();
+    if (any.verdict == guess_verdict::clear && best.kind != kind)
+        text += std::string("; it looks ") + record_of(best.kind).words + ", of " + option_size_text(best.width, best.height) +
+                ": " + rename_advice(best.kind, base_name);
+    return text;
+}
+
+std::optional<std::string> likelier_size_warning(const std::vector<input_file>& files, layout kind,
+                                                 const std::string& base_name, const image_geometry& g)
+{
+    std::vector<size_candidate> sizes;
+    for (const layout other : layouts_guessed_with(kind)) {
+        sizes.push_back({g.width, g.height, other});
+        if (g.width != g.height)
+            sizes.push_back({g.height, g.width, other});
+    }
+    std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == kind; });
+    const size_guess guess = compare_sizes(std::move(sizes), reader_of(files));
+    if (guess.failed || guess.verdict != guess_verdict::clear)
+        return std::nullopt;
+    const size_candidate& best = guess.candidates.front();
+    const bool same_size = best.width == g.width && best.height == g.height;
+    if (same_size && best.kind == kind)
+        return std::nullopt;
+    const std::string name = shown_name(files.front().name);
+    const std::string rename =
+        best.kind == kind ? "" : std::string(" ") + record_of(best.kind).words + ": " + rename_advice(best.kind, base_name);
+    if (same_size)
+        return name + " looks" + rename;
+    return name + ": " + option_size_text(g.width, g.height) + " fits, but " + option_size_text(best.width, best.height) +
+           " looks far likelier" + (rename.empty() ? "" : "," + rename);
+}
+
+}  // namespace rgbconv
