@@ -38,6 +38,8 @@ TEST(ppm_header_codec, reads_any_white_space_and_comments_between_the_fields)
         {"P6#comment\n7#c\n5 #c\n1\n", 7, 5, 1, 22},
         {"P6\n0 0\n255\n", 0, 0, 255, 11},
         {"P6\n2147483647 1\n255\n", 2147483647, 1, 255, 20},
+        {"P6\n00000000007 005\n000255\n", 7, 5, 255, 26},  // leading zeros are no digits of the value
+        {"P6\n0000000000000 1\n255\n", 0, 1, 255, 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -67,6 +69,7 @@ TEST(ppm_header_codec, refuses_what_it_does_not_read_with_the_reason)
         {"P6\n-7 5\n255\n", 0, "the PPM header's width is not a decimal number"},
         {"P6\n7 5\n255x", 0, "the PPM header's largest sample value is not a decimal number"},
         {"P6\n99999999999 5\n255\n", 0, "the PPM header's width is not a decimal number"},
+        {"P6\n0099999999999 5\n255\n", 0, "the PPM header's width is not a decimal number"},
         {"P6\n2147483648 1\n255\n", 0, "a PPM size of 2147483648 x 1: a width or height is at most 2147483647"},
         {"P6\n7 5\n", 7, "too short for a PPM file (7 bytes)"},
         {"P6\n7 5\n255", 10, "too short for a PPM file (10 bytes)"},

@@ -32,14 +32,17 @@ struct header_reader {
         return false;
     }
 
-    // A decimal number of at most 10 digits, or nothing when there is none.
+    // A decimal number of at most 10 digits after its leading zeros, or nothing when
+    // there is none.
     bool number(std::uint64_t& value)
     {
         if (!skip_space_and_comments() || bytes[at] < '0' || bytes[at] > '9')
             return false;
         value = 0;
-        for (std::size_t digits = 0; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++digits, ++at) {
-            if (digits == 10)
+        for (std::size_t digits = 0; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+            if (value == 0 && bytes[at] == '0')
+                continue;
+            if (++digits > 10)
                 return false;
             value = value * 10 + (bytes[at] - '0');
         }
