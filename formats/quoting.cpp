@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "formats/files/streams.hpp"
+
 namespace rgbconv {
 
 namespace {
@@ -97,7 +99,7 @@ std::string shown(std::string_view text, bool always_quoted)
 
 std::string shown_name(std::string_view name)
 {
-    if (!name.empty() && name.front() == '\0')  // no file's name: words, as "standard input"
+    if (name == standard_input_name || name == standard_output_name)  // no file's name: words
         return std::string(name.substr(1));
     return shown(name, false);
 }

@@ -11,8 +11,8 @@ namespace rgbconv {
 // UTF-8): photo.rgb. Otherwise in single quotes, as a POSIX shell would read it back:
 // 'my photo.rgb', 'it'\''s.rgb', and each control byte or byte that is not UTF-8
 // written between the quotes as $'\n', $'\t' or $'\033' and the like: 'a'$'\033''b'.
-// A name that begins with a NUL byte, which no file's can, is the words after it: the
-// conversion's names of standard input and output.
+// The conversion's names of standard input and output, which begin with a NUL byte as
+// no file's name can, are the words after it: standard input.
 std::string shown_name(std::string_view name);
 
 // The same, in single quotes always: 'abc', '4,'.

@@ -33,6 +33,8 @@ TEST(quoting, shows_each_name_on_one_line_without_control_bytes)
         {"bad\xff.rgb", "'bad'$'\\377''.rgb'", "'bad'$'\\377''.rgb'"},
         {"cut\xe2\x82", "'cut'$'\\342'$'\\202'", "'cut'$'\\342'$'\\202'"},
         {"$HOME;rm", "'$HOME;rm'", "'$HOME;rm'"},
+        // A leading NUL marks only the names of the standard streams: any other is a name.
+        {std::string("\0\x1b[2J.rgb", 9), "$'\\000'$'\\033''[2J.rgb'", "$'\\000'$'\\033''[2J.rgb'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -41,6 +43,8 @@ TEST(quoting, shows_each_name_on_one_line_without_control_bytes)
         for (const char ch : shown_name(c.name))
             EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f);
     }
+    EXPECT_EQ(shown_name(std::string("\0standard input", 15)), "standard input");
+    EXPECT_EQ(shown_name(std::string("\0standard output", 16)), "standard output");
 }
 
 }  // namespace
