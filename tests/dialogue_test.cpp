@@ -139,6 +139,14 @@ std::vector<session> sessions()
         // Files.
         {"row_1_input_missing", {}, "1 lena 2 2 0\n", asked(1) + access_error + menu + bye, "rgbconv: lena.rgb: No such file or directory\n", 1,
          {{"lena.r", std::nullopt}}},
+        {"row_1_base_name_typed_with_its_extension", {{"lena.rgb", planar_2x2}}, "1 lena.rgb 2 2 0\n",
+         asked(1) + access_error + menu + bye,
+         "rgbconv: lena.rgb.rgb: No such file or directory (type the name without .rgb)\n", 1, {{"lena.rgb.r", std::nullopt}}},
+        {"row_5_base_name_typed_with_a_plane_s_extension", {{"lena.g", green_2x2}}, "5 lena.g 2 2 0\n",
+         asked(5) + access_error + menu + bye,
+         "rgbconv: lena.g.r: No such file or directory (type the name without .g)\n", 1, {}},
+        {"row_1_missing_name_with_a_point", {}, "1 lena.rgb 2 2 0\n", asked(1) + access_error + menu + bye,
+         "rgbconv: lena.rgb.rgb: No such file or directory\n", 1, {}},
         {"row_5_green_plane_missing", {{"lena.r", red_2x2}, {"lena.b", blue_2x2}}, "5 lena 2 2 0\n",
          asked(5) + access_error + menu + bye, "rgbconv: lena.g: No such file or directory\n", 1, {{"lena.rgb", std::nullopt}}},
         {"short_input_reads_as_zero", {{"lena.rgb", bytes{1, 2, 3, 4, 5}}}, "1 lena 2 2 0\n", asked(1) + menu + bye, "rgbconv: lena.rgb has 5 bytes; 2 x 2 needs 12; the missing bytes read as zero; "

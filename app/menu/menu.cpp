@@ -1,5 +1,8 @@
 #include "menu.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +98,21 @@ outcome read_size(const console& io, const conversion_limits& limits, image_geom
     return outcome::done;
 }
 
+// A base name typed with its input's extension ("photo.rgb" where "photo" was asked
+// for) reads a file that is not there: where the name typed is a file, the reason says
+// what to type.
+std::string extension_advice(layout input, const std::string& base_name, const failure& failed)
+{
+    if (failed.where != stage::reading || failed.system_error != ENOENT)
+        return {};
+    for (const char* extension : record_of(input).extensions) {
+        const std::string_view ext(extension);
+        if (base_name.size() > ext.size() && base_name.ends_with(ext) && ::access(base_name.c_str(), F_OK) == 0)
+            return std::string(" (type the name without ") + extension + ")";
+    }
+    return {};
+}
+
 outcome run_conversion(const conversion_row& row, const console& io, const conversion_limits& limits)
 {
     std::string base_name;
@@ -120,7 +138,7 @@ outcome run_conversion(const conversion_row& row, const console& io, const conve
         convert_image({row.input, base_name}, {row.output, base_name}, geometry, warnings, limits.band_bytes);
     for (const std::string& warning : warnings)
         io.said.explain(warning);
-    const std::string reason = failure_text(failed);
+    const std::string reason = failure_text(failed) + extension_advice(row.input, base_name, failed);
     switch (failed.where) {
     case stage::none: return outcome::done;
     case stage::allocation: return fail(io, row.allocation_message, reason);
