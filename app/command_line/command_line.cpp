@@ -11,6 +11,7 @@
 #include "batch_command.hpp"
 #include "guess_command.hpp"
 #include "help.hpp"
+#include "layout_names.hpp"
 #include "operands.hpp"
 #include "show_command.hpp"
 #include "numbers.hpp"

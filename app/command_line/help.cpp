@@ -1,7 +1,9 @@
 #include "help.hpp"
 
 #include <algorithm>
-#include <span>
+#include <string_view>
+
+#include "layout_names.hpp"
 
 namespace rgbconv {
 
@@ -21,14 +23,13 @@ constexpr const char* help_before_layouts =
     "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
     "file's extension:\n";
 
-constexpr const char* help_after_layouts =
+constexpr const char* help_before_streams =
     "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
     "the bytes of that size. A BMP or PPM file's size comes from its header, and\n"
     "must agree with -s when both are given.\n"
-    "\n"
-    "A layout's name and a colon give any file that layout, whatever its extension\n"
-    "(bmp:photo.dat); before - they name standard input or output: rgb:-, cpi:-,\n"
-    "cli:-, bmp:- or ppm:-. Pipes and FIFOs are read and written front to back.\n"
+    "\n";
+
+constexpr const char* help_after_streams =
     "\n"
     "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
     "                           the size that the input's bytes show, if they show\n"
@@ -82,53 +83,48 @@ std::string layout_help_lines()
     return text;
 }
 
+// The words of `text` in lines of at most 79 characters, the first after `line`, the
+// others indented to `column`; a line break in `text` ends a line there.
+std::string wrapped(std::string_view text, std::string line, std::size_t column)
+{
+    constexpr std::size_t width = 79;
+    std::string lines;
+    bool line_has_a_word = false;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (line_has_a_word && line.size() + 1 + word.size() > width) {
+            lines += line + "\n";
+            line.assign(column, ' ');
+            line_has_a_word = false;
+        }
+        line.append(line_has_a_word ? " " : "").append(word);
+        line_has_a_word = true;
+        if (end == text.size() || text[end] == '\n') {
+            lines += line + "\n";
+            line.assign(column, ' ');
+            line_has_a_word = false;
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
+// "A layout's name and a colon give any file that layout, ...: rgb:-, cpi:-, ..."
+std::string streams_help()
+{
+    return wrapped("A layout's name and a colon give any file that layout, whatever its extension (bmp:photo.dat); "
+                   "before - they name standard input or output: " +
+                       standard_stream_forms() + ". Pipes and FIFOs are read and written front to back.",
+                   "", 0);
+}
+
 }  // namespace
 
 std::string help_text()
 {
-    return help_before_layouts + layout_help_lines() + help_after_layouts;
-}
-
-namespace {
-
-// A word for each layout, as a list: "a, b, c or d".
-std::string each_layout(std::string (*word)(const layout_record& record))
-{
-    const std::span<const layout_record> records = layout_records();
-    std::string text;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
-        text += word(records[i]);
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string known_extensions()
-{
-    return each_layout([](const layout_record& record) {
-        std::string extensions;
-        for (const char* extension : record.extensions) {
-            if (!extensions.empty())
-                extensions += ' ';
-            extensions += extension;
-        }
-        return extensions;
-    });
-}
-
-std::string layout_names()
-{
-    return each_layout([](const layout_record& record) { return std::string(record.name); });
-}
-
-std::optional<layout> layout_named(const std::string& name)
-{
-    for (const layout_record& record : layout_records())
-        if (name == record.name)
-            return record.kind;
-    return std::nullopt;
+    return help_before_layouts + layout_help_lines() + help_before_streams + streams_help() + help_after_streams;
 }
 
 }  // namespace rgbconv
