@@ -120,44 +120,53 @@ int usage_error(const reporter& io, const std::string& reason)
     return exit_usage;
 }
 
-// Opens the input and finds its size: as given, guessed for -s auto, or from its
-// header, which a stream gives once. False when either is refused, with the status to
-// exit with; a raw input without a size is told before it is opened.
-bool open_with_size(const reporter& io, const request& parsed, const named_image& from,
-                    std::optional<image_geometry>& geometry, const conversion_limits& limits, image_input& in,
-                    int& status)
+// "photo.rgb: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 640x480)":
+// the reason a raw input is refused when no size is given, told before it is opened;
+// nothing for any other input.
+std::optional<std::string> missing_size(const request& parsed, const named_image& from)
 {
-    status = exit_failure;
+    if (parsed.size || !record_of(from.kind).raw)
+        return std::nullopt;
+    return shown_name(file_names(from).front()) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" +
+           size_hint(from);
+}
+
+// An input opened, and the size it is converted at.
+struct sized_input {
+    image_input in;
+    image_geometry geometry;
+};
+
+// Opens the input at its size: `size` where given, else for a raw input the one its
+// bytes show (-s auto), else its header's, which a stream gives once. Nothing when
+// either is refused, the reason told on `io`.
+std::optional<sized_input> open_with_size(const reporter& io, const named_image& from,
+                                          std::optional<image_geometry> size, const conversion_limits& limits)
+{
     const layout_record& record = record_of(from.kind);
-    const std::string name = file_names(from).front();
-    if (!geometry && record.raw) {
-        if (parsed.size != "auto") {
-            const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
-            if (parsed.to)  // one of many files: a failure of its own
-                io.explain(reason);
-            else
-                status = usage_error(io, reason);
-            return false;
-        }
-        if (!(geometry = guessed_size(io, from, limits)))
-            return false;
-    }
-    if (const failure f = open_image(from, in, stream_inputs::read)) {
+    if (!size && record.raw && !(size = guessed_size(io, from, limits)))
+        return std::nullopt;
+    sized_input opened;
+    if (const failure f = open_image(from, opened.in, stream_inputs::read)) {
         io.explain(f);
-        return false;
+        return std::nullopt;
     }
-    if (geometry)
-        return true;
+    if (size) {
+        opened.geometry = *size;
+        return opened;
+    }
     std::int64_t width = 0, height = 0;
-    if (const failure f = record.header_size(in.files.front(), width, height)) {
+    if (const failure f = record.header_size(opened.in.files.front(), width, height)) {
         io.explain(f);
-        return false;
+        return std::nullopt;
     }
-    accepted_size accepted = accept_size(width, height, limits);
-    if (!accepted.geometry)
-        io.explain(shown_name(name) + ": " + accepted.reason);
-    geometry = accepted.geometry;
-    return geometry.has_value();
+    const accepted_size accepted = accept_size(width, height, limits);
+    if (!accepted.geometry) {
+        io.explain(shown_name(file_names(from).front()) + ": " + accepted.reason);
+        return std::nullopt;
+    }
+    opened.geometry = *accepted.geometry;
+    return opened;
 }
 
 // "photo.png: the extension names no layout; use .rgb, ..."
@@ -205,12 +214,12 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
         const std::size_t slash = base_name.rfind('/');
         base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
     }
-    std::optional<image_geometry> geometry = given;
-    image_input in;
-    int status = exit_failure;
-    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
+    if (const std::optional<std::string> reason = missing_size(parsed, *from))
+        return failed(io, *reason);  // one of many files: a failure of its own
+    std::optional<sized_input> opened = open_with_size(io, *from, given, limits);
+    if (!opened)
         return exit_failure;
-    return convert_and_report(io, in, {to_kind, base_name}, *geometry, limits);
+    return convert_and_report(io, opened->in, {to_kind, base_name}, opened->geometry, limits);
 }
 
 }  // namespace
@@ -262,11 +271,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         const std::optional<named_image> shown = operand_or_reason(files[0], true, reason);
         if (!shown)
             return usage_error(io, reason);
-        image_input in;
-        int status = exit_failure;
-        if (!open_with_size(io, parsed, *shown, geometry, limits, in, status))
-            return status;
-        return show_image(io, in, *geometry, at, limits);
+        if (const std::optional<std::string> missing = missing_size(parsed, *shown))
+            return usage_error(io, *missing);
+        std::optional<sized_input> opened = open_with_size(io, *shown, geometry, limits);
+        if (!opened)
+            return exit_failure;
+        return show_image(io, opened->in, opened->geometry, at, limits);
     }
     if (files.size() < 2)
         return usage_error(io, files.empty() ? "missing the input and the output file"
@@ -282,11 +292,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (!to)
         return usage_error(io, reason);
 
-    image_input in;
-    int status = exit_failure;
-    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
-        return status;
-    return convert_and_report(io, in, *to, *geometry, limits);
+    if (const std::optional<std::string> missing = missing_size(parsed, *from))
+        return usage_error(io, *missing);
+    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits);
+    if (!opened)
+        return exit_failure;
+    return convert_and_report(io, opened->in, *to, opened->geometry, limits);
 }
 
 }  // namespace rgbconv
