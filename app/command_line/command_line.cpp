@@ -8,6 +8,7 @@
 
 #include "formats/engine/conversion.hpp"
 #include "formats/quoting.hpp"
+#include "arguments.hpp"
 #include "batch_command.hpp"
 #include "guess_command.hpp"
 #include "help.hpp"
@@ -24,95 +25,6 @@
 namespace rgbconv {
 
 namespace {
-
-struct request {
-    bool help = false;
-    bool version = false;
-    bool guess = false;
-    bool show = false;
-    std::optional<std::string> size;  // as given
-    std::optional<std::string> to;      // -t: the layout of many files' outputs
-    std::optional<std::string> folder;  // -o: where they go
-    std::optional<std::string> jobs;    // -j: how many at a time
-    std::vector<std::string> operands;
-};
-
-// The options and operands, or the reason of a usage error. Options may come before
-// or after the operands; "--" ends them.
-struct parsed_arguments {
-    request parsed;
-    std::string usage_error;  // empty when the arguments are right
-};
-
-std::string read_arguments(const std::vector<std::string>& args, request& parsed)
-{
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            parsed.operands.push_back(arg);
-        } else if (arg == "--") {
-            options_ended = true;
-        } else if (arg == "-h" || arg == "--help") {
-            parsed.help = true;
-        } else if (arg == "--version") {
-            parsed.version = true;
-        } else if (arg == "--guess") {
-            parsed.guess = true;
-        } else if (arg == "--show") {
-            parsed.show = true;
-        } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
-            if (parsed.size)
-                return "the size is given twice; give -s once";
-            if (arg == "-s" || arg == "--size") {
-                if (i + 1 == args.size())
-                    return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
-                parsed.size = args[++i];
-            } else {
-                parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
-            }
-        } else if (arg.starts_with("-t") || arg.starts_with("-o") || arg.starts_with("-j")) {
-            std::optional<std::string>& value = arg[1] == 't' ? parsed.to : arg[1] == 'o' ? parsed.folder : parsed.jobs;
-            const char* example = arg[1] == 't' ? "bmp" : arg[1] == 'o' ? "converted" : "4";
-            if (value)
-                return "option '" + arg.substr(0, 2) + "' is given twice";
-            if (arg.size() > 2)
-                value = arg.substr(2);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            else
-                return "option '" + arg + "' needs a value, such as " + arg + " " + example;
-        } else if (arg.starts_with("--")) {
-            return "unknown option " + always_quoted(arg);
-        } else {
-            return "unknown option " + always_quoted(arg.substr(0, 2));
-        }
-    }
-    if ((parsed.folder || parsed.jobs) && !parsed.to)
-        return std::string(parsed.folder ? "-o" : "-j") + " goes with -t LAYOUT, which converts many files";
-    if (parsed.to && (parsed.guess || parsed.show))
-        return std::string("-t converts files; ") + (parsed.guess ? "--guess" : "--show") + " does not go with it";
-    if ((parsed.help || parsed.version) && !parsed.operands.empty())
-        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
-               " is one too many";
-    if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {
-        const std::string option = parsed.guess ? "--guess" : "--show";
-        if (parsed.guess && parsed.size)
-            return "--guess finds the size; give no -s with it";
-        if (parsed.operands.empty())
-            return option + " needs a file, such as " + option + " photo.rgb";
-        if (parsed.operands.size() > 1)
-            return option + " takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
-    }
-    return {};
-}
-
-parsed_arguments parse_arguments(const std::vector<std::string>& args)
-{
-    parsed_arguments result;
-    result.usage_error = read_arguments(args, result.parsed);
-    return result;
-}
 
 int usage_error(const reporter& io, const std::string& reason)
 {

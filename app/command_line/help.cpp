@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "layout_names.hpp"
+#include "options.hpp"
 
 namespace rgbconv {
 
@@ -29,22 +30,7 @@ constexpr const char* help_before_streams =
     "must agree with -s when both are given.\n"
     "\n";
 
-constexpr const char* help_after_streams =
-    "\n"
-    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
-    "                           the size that the input's bytes show, if they show\n"
-    "                           one clearly\n"
-    "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
-    "                           likeliest first (the layout of a NAME.raw too);\n"
-    "                           with --show, draw the first three\n"
-    "      --show FILE          draw the picture at the terminal, scaled down to its\n"
-    "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
-    "                           says truecolor, else in 256 colours\n"
-    "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
-    "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
-    "                           kept; N at a time (-j, all processors by default)\n"
-    "  -h, --help               show this help and exit\n"
-    "      --version            show the version and exit\n"
+constexpr const char* help_after_options =
     "\n"
     "Examples:\n"
     "  printf '4 photo 640 480 0\\n' | rgbconv   the menu's row 4: .rgb to .bmp\n"
@@ -111,6 +97,39 @@ std::string wrapped(std::string_view text, std::string line, std::size_t column)
     return lines;
 }
 
+// "  -s, --size=WIDTHxHEIGHT", "      --guess FILE", "  -t LAYOUT": an option as
+// --help shows it.
+std::string option_head(const command_option& option)
+{
+    std::string head = option.short_name != 0 ? std::string("  -") + option.short_name : "    ";
+    if (option.long_name)
+        head.append(option.short_name != 0 ? ", --" : "  --").append(option.long_name);
+    if (option.value)
+        head.append(option.long_name ? "=" : " ").append(option.value);
+    if (option.operand)
+        head.append(" ").append(option.operand);
+    return head;
+}
+
+// Each option that --help describes and what it does, from the table of options.
+std::string option_help_lines()
+{
+    constexpr std::size_t column = 27;
+    constexpr std::string_view layouts = "{layouts}";
+    std::string text;
+    for (const command_option& option : command_options()) {
+        if (!option.help)
+            continue;
+        std::string help = option.help;
+        if (const std::size_t at = help.find(layouts); at != std::string::npos)
+            help.replace(at, layouts.size(), layout_names(", "));
+        std::string head = option_head(option);
+        head.resize(std::max(head.size() + 2, column), ' ');
+        text += wrapped(help, head, column);
+    }
+    return text;
+}
+
 // "A layout's name and a colon give any file that layout, ...: rgb:-, cpi:-, ..."
 std::string streams_help()
 {
@@ -124,7 +143,8 @@ std::string streams_help()
 
 std::string help_text()
 {
-    return help_before_layouts + layout_help_lines() + help_before_streams + streams_help() + help_after_streams;
+    return help_before_layouts + layout_help_lines() + help_before_streams + streams_help() + "\n" +
+           option_help_lines() + help_after_options;
 }
 
 }  // namespace rgbconv
