@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
 #include "formats/engine/conversion.hpp"
 #include "formats/quoting.hpp"
