@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "layout_names.hpp"
 #include "options.hpp"
@@ -23,12 +24,6 @@ constexpr const char* help_before_layouts =
     "\n"
     "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
     "file's extension:\n";
-
-constexpr const char* help_before_streams =
-    "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
-    "the bytes of that size. A BMP or PPM file's size comes from its header, and\n"
-    "must agree with -s when both are given.\n"
-    "\n";
 
 constexpr const char* help_after_options =
     "\n"
@@ -130,6 +125,20 @@ std::string option_help_lines()
     return text;
 }
 
+// "The raw layouts hold no size, ... A BMP or PPM file's size comes from its header, ..."
+std::string sizes_help()
+{
+    std::vector<std::string> with_a_header;
+    for (const layout_record& record : layout_records())
+        if (!record.raw)
+            with_a_header.emplace_back(record.words);
+    return wrapped("The raw layouts hold no size, so give it with -s; a raw input must hold exactly the bytes of that "
+                   "size. A " +
+                       listed(with_a_header, " or ") +
+                       " file's size comes from its header, and must agree with -s when both are given.",
+                   "", 0);
+}
+
 // "A layout's name and a colon give any file that layout, ...: rgb:-, cpi:-, ..."
 std::string streams_help()
 {
@@ -143,7 +152,7 @@ std::string streams_help()
 
 std::string help_text()
 {
-    return help_before_layouts + layout_help_lines() + help_before_streams + streams_help() + "\n" +
+    return help_before_layouts + layout_help_lines() + sizes_help() + "\n" + streams_help() + "\n" +
            option_help_lines() + help_after_options;
 }
 

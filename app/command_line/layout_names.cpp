@@ -1,13 +1,7 @@
 #include "layout_names.hpp"
 
-#include <span>
-#include <vector>
-
 namespace rgbconv {
 
-namespace {
-
-// "a, b, c or d", with `last` before the last word.
 std::string listed(const std::vector<std::string>& words, const char* last)
 {
     std::string text;
@@ -17,8 +11,6 @@ std::string listed(const std::vector<std::string>& words, const char* last)
     }
     return text;
 }
-
-}  // namespace
 
 std::optional<layout> layout_named(const std::string& name)
 {

@@ -5,10 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/layouts.hpp"
 
 namespace rgbconv {
+
+// "a, b, c or d": the words as a list, `last` before the last one.
+std::string listed(const std::vector<std::string>& words, const char* last);
 
 // The layout of a record's name: "cpi" the pixel interleave; nothing for another word.
 std::optional<layout> layout_named(const std::string& name);
