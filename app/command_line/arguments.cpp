@@ -77,7 +77,8 @@ std::string take_option(request& parsed, int code, const std::string& given, con
     if (stored) {
         if (option->given_twice)
             return option->given_twice;
-        const std::string name = option->short_name ? std::string("-") + option->short_name : std::string("--") + option->long_name;
+        const std::string name =
+            option->short_name != 0 ? std::string("-") + option->short_name : std::string("--") + option->long_name;
         return "option '" + name + "' is given twice";
     }
     if (code == ':')
