@@ -1,6 +1,8 @@
 // rgbconv: converts 8-bit RGB images between the planar .rgb file, the plane files
-// .r .g .b, the pixel- and line-interleaved .cpi and .cli files and 24-bit .bmp files:
-// through a numbered menu on the console, or from the command line.
+// .r .g .b, the pixel- and line-interleaved .cpi and .cli files and 24-bit .bmp files,
+// through a numbered menu on the console; the command line converts binary PPM files
+// too, guesses a raw file's size (--guess), draws a picture at the terminal (--show)
+// and converts many files at once (-t).
 
 #include <sys/ioctl.h>
 #include <unistd.h>

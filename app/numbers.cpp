@@ -1,6 +1,7 @@
 #include "numbers.hpp"
 
-#include <limits>
+#include <charconv>
+#include <system_error>
 
 #include "formats/quoting.hpp"
 
@@ -17,26 +18,17 @@ bool all_digits(std::string_view text)
 
 bool parse_int32(std::string_view word, std::int32_t& value)
 {
-    bool negative = false;
-    if (!word.empty() && (word.front() == '+' || word.front() == '-')) {
-        negative = word.front() == '-';
+    // from_chars takes a minus sign but no plus sign, and no sign after a plus.
+    if (word.starts_with('+')) {
         word.remove_prefix(1);
-    }
-    if (word.empty())
-        return false;
-    // Accumulated as a negative number, whose range reaches one further than the positive.
-    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
-    std::int64_t accumulated = 0;
-    for (const char ch : word) {
-        if (ch < '0' || ch > '9')
-            return false;
-        accumulated = accumulated * 10 - (ch - '0');
-        if (accumulated < lowest)
+        if (word.starts_with('-'))
             return false;
     }
-    if (!negative && -accumulated > std::numeric_limits<std::int32_t>::max())
+    std::int32_t parsed = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), parsed);
+    if (error != std::errc() || end != word.data() + word.size())
         return false;
-    value = static_cast<std::int32_t>(negative ? accumulated : -accumulated);
+    value = parsed;
     return true;
 }
 

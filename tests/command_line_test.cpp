@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "child_process.hpp"
 #else
 #include "command_line/command_line.hpp"
+#include "command_line/options.hpp"
 #endif
 
 namespace rgbconv::test {
@@ -194,6 +196,33 @@ std::vector<refusal> refusals()
         {"unknown_long_option", {"--sise=2x2", "in.rgb", "out.cpi"}, 2,
          "rgbconv: unknown option '--sise=2x2'\n" + try_help},
         {"unknown_short_option", {"-q", "in.rgb", "out.cpi"}, 2, "rgbconv: unknown option '-q'\n" + try_help},
+        // Each argument is one option, whole: no long name cut short, no two letters in one.
+        {"long_option_cut_short", {"--siz", "2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: unknown option '--siz'\n" + try_help},
+        {"long_option_cut_short_with_its_value", {"--si=2x2", "in.rgb", "out.cpi"}, 2,
+         "rgbconv: unknown option '--si=2x2'\n" + try_help},
+        {"switch_with_a_value", {"--help=yes"}, 2, "rgbconv: unknown option '--help=yes'\n" + try_help},
+        {"two_letters_in_one", {"-hs", "2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: unknown option '-h'\n" + try_help},
+        {"letters_getopt_reserves", {"-:", "in.rgb", "out.cpi"}, 2, "rgbconv: unknown option '-:'\n" + try_help},
+        {"question_mark", {"-?"}, 2, "rgbconv: unknown option '-?'\n" + try_help},
+        {"long_size_without_its_size", {"in.rgb", "out.cpi", "--size"}, 2,
+         "rgbconv: option '--size' needs a size, such as --size 640x480\n" + try_help},
+        {"layout_option_without_its_layout", {"in.rgb", "-t"}, 2,
+         "rgbconv: option '-t' needs a value, such as -t bmp\n" + try_help},
+        {"folder_option_without_its_folder", {"-t", "bmp", "in.rgb", "-o"}, 2,
+         "rgbconv: option '-o' needs a value, such as -o converted\n" + try_help},
+        {"jobs_option_without_its_number", {"-t", "bmp", "in.rgb", "-j"}, 2,
+         "rgbconv: option '-j' needs a value, such as -j 4\n" + try_help},
+        {"size_given_short_and_long", {"-s2x2", "in.rgb", "--size=2x2", "out.cpi"}, 2,
+         "rgbconv: the size is given twice; give -s once\n" + try_help},
+        {"second_size_without_its_size", {"-s", "2x2", "in.rgb", "out.cpi", "-s"}, 2,
+         "rgbconv: the size is given twice; give -s once\n" + try_help},
+        {"layout_given_twice", {"-t", "bmp", "-trgb", "in.rgb"}, 2, "rgbconv: option '-t' is given twice\n" + try_help},
+        {"jobs_given_twice", {"-j", "2", "-j3", "-t", "bmp", "in.rgb"}, 2, "rgbconv: option '-j' is given twice\n" + try_help},
+        {"folder_without_many_files", {"-o", "x", "--show", "in.rgb"}, 2,
+         "rgbconv: -o goes with -t LAYOUT, which converts many files\n" + try_help},
+        {"an_option_after_two_dashes_is_a_file", {"-s", "2x2", "--", "in.rgb", "-s"}, 2, "rgbconv: -s" + layouts + try_help},
+        {"a_dash_is_standard_output", {"-s", "2x2", "in.rgb", "-"}, 2,
+         "rgbconv: '-' is standard output; give its layout before it: rgb:-, cpi:-, cli:-, bmp:- or ppm:-\n" + try_help},
         {"size_option_without_its_size", {"in.rgb", "out.cpi", "-s"}, 2,
          "rgbconv: option '-s' needs a size, such as -s 640x480\n" + try_help},
         {"raw_input_without_a_size", {"in.rgb", "out.cpi"}, 2,
@@ -788,7 +817,139 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
     EXPECT_EQ(version.out, "rgbconv " RGBCONV_VERSION "\n");
 }
 
+TEST_F(command_line, reads_options_anywhere_with_their_values_attached_or_not)
+{
+    write_bytes("in.rgb", counting(12));
+    fs::create_directory("out");
+    // POSIXLY_CORRECT would end the options at the first operand for getopt's default order.
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const run_result after = run({"in.rgb", "after.cli", "-s", "2x2"});
+    const run_result attached = run({"-tcpi", "in.rgb", "-s2x2", "-oout", "-j1"});
+    const run_result long_after = run({"in.rgb", "--size", "2x2", "long.cli"});
+    ::unsetenv("POSIXLY_CORRECT");
+    for (const run_result& result : {after, attached, long_after}) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+    }
+    const bytes line_interleaved = {1, 2, 5, 6, 9, 10, 3, 4, 7, 8, 11, 12};
+    EXPECT_EQ(read_bytes("after.cli"), line_interleaved);
+    EXPECT_EQ(read_bytes("long.cli"), line_interleaved);
+    EXPECT_EQ(read_bytes("out/in.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}));
+}
+
 #ifndef RGBCONV_END_TO_END
+TEST_F(command_line, reads_each_command_line_afresh_after_one_left_half_read)
+{
+    // "-hs" is refused at its first letter, and "--" ends the options: neither is
+    // remembered by the next command line of the same process.
+    for (const std::vector<std::string>& before : {std::vector<std::string>{"-hs"}, {"--", "-x"}, {"-s"}}) {
+        SCOPED_TRACE(before.front());
+        EXPECT_EQ(run(before).status, 2);
+        const run_result version = run({"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "rgbconv " RGBCONV_VERSION "\n");
+        EXPECT_EQ(run({"-s"}).err, "rgbconv: option '-s' needs a size, such as -s 640x480\n" + try_help);
+    }
+}
+
+// ---- the table of options, the help and the manual page
+
+// An option as it is typed: "-s WIDTHxHEIGHT" and "--size=WIDTHxHEIGHT", "--guess FILE".
+std::vector<std::string> typed_forms(const command_option& option)
+{
+    std::vector<std::string> forms;
+    if (option.short_name != 0)
+        forms.push_back(std::string("-") + option.short_name + (option.value ? std::string(" ") + option.value : ""));
+    if (option.long_name)
+        forms.push_back(std::string("--") + option.long_name +
+                        (option.value ? std::string("=") + option.value : option.operand ? std::string(" ") + option.operand : ""));
+    return forms;
+}
+
+// Whether `text` holds `form` as words of their own: "-s WIDTHxHEIGHT" in
+// "[-s WIDTHxHEIGHT|auto]", but "-s" not in "--size" nor "-h" in "-hs".
+bool holds_form(const std::string& text, const std::string& form)
+{
+    for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+        const std::size_t end = at + form.size();
+        if ((at == 0 || std::string_view(" [(").find(text[at - 1]) != std::string_view::npos) &&
+            (end == text.size() || std::string_view(" ,.|])\n").find(text[end]) != std::string_view::npos))
+            return true;
+    }
+    return false;
+}
+
+// The words of a manual page's source as roff sets them, enough to find the options in
+// them: a request's name dropped, the words of a font-alternating request (.BR, .IR, ...)
+// run together, the escapes of a dash and of a font change read.
+std::string manual_page_words(std::istream& source)
+{
+    std::string text, line;
+    while (std::getline(source, line)) {
+        if (line.starts_with('.')) {
+            const std::size_t space = std::min(line.find(' '), line.size());
+            const std::string request = line.substr(1, space - 1);
+            const bool fonts = request.find_first_not_of("BIR") == std::string::npos;
+            std::string words;
+            bool quoted = false;
+            for (std::size_t i = space; i < line.size(); ++i) {
+                if (line[i] == '"')
+                    quoted = !quoted;
+                else if (line[i] != ' ' || quoted || request.size() == 1)
+                    words += line[i];
+            }
+            line = fonts ? words : "";
+        }
+        for (const auto& [escape, plain] : {std::pair{"\\-", "-"}, {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""},
+                                            {"\\fP", ""}, {"\\ ", " "}})
+            for (std::size_t at; (at = line.find(escape)) != std::string::npos;)
+                line.replace(at, std::string_view(escape).size(), plain);
+        text += line + " ";
+    }
+    return text;
+}
+
+TEST(options, appear_in_the_help_and_the_manual_page_with_the_names_of_their_values)
+{
+    std::ifstream page(RGBCONV_MANUAL_PAGE);
+    ASSERT_TRUE(page) << RGBCONV_MANUAL_PAGE;
+    const std::string manual = manual_page_words(page);
+    std::ostringstream help, err;
+    ASSERT_EQ(run_command_line({"--help"}, help, err), 0);
+    ASSERT_GE(command_options().size(), 8u);
+    for (const command_option& option : command_options())
+        for (const std::string& form : typed_forms(option)) {
+            EXPECT_TRUE(holds_form(help.str(), form)) << form << " is not in --help";
+            EXPECT_TRUE(holds_form(manual, form)) << form << " is not in the manual page";
+        }
+    // The words read as a reader sees them, and no option found where it is not.
+    EXPECT_TRUE(holds_form(manual, "-s WIDTHxHEIGHT, --size=WIDTHxHEIGHT")) << manual;
+    EXPECT_FALSE(holds_form(manual, "--size FILE"));
+    EXPECT_FALSE(holds_form(help.str(), "-h, --size"));
+}
+
+TEST(options, make_the_lines_of_the_help_that_describe_them)
+{
+    std::ostringstream help, err;
+    ASSERT_EQ(run_command_line({"--help"}, help, err), 0);
+    const std::string lines =
+        "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
+        "                           the size that the input's bytes show, if they show\n"
+        "                           one clearly\n"
+        "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
+        "                           likeliest first (the layout of a NAME.raw too);\n"
+        "                           with --show, draw the first three\n"
+        "      --show FILE          draw the picture at the terminal, scaled down to its\n"
+        "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
+        "                           says truecolor, else in 256 colours\n"
+        "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
+        "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
+        "                           kept; N at a time (-j, all processors by default)\n"
+        "  -h, --help               show this help and exit\n"
+        "      --version            show the version and exit\n";
+    EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();
+}
+
 TEST_F(command_line, fails_when_its_help_cannot_be_written)
 {
     std::ostream out(nullptr);  // every write fails

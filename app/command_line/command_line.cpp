@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
 #include "formats/engine/conversion.hpp"
 #include "formats/quoting.hpp"
+#include "arguments.hpp"
 #include "batch_command.hpp"
 #include "guess_command.hpp"
 #include "help.hpp"
+#include "layout_names.hpp"
 #include "operands.hpp"
 #include "show_command.hpp"
 #include "numbers.hpp"
@@ -24,139 +25,59 @@ namespace rgbconv {
 
 namespace {
 
-struct request {
-    bool help = false;
-    bool version = false;
-    bool guess = false;
-    bool show = false;
-    std::optional<std::string> size;  // as given
-    std::optional<std::string> to;      // -t: the layout of many files' outputs
-    std::optional<std::string> folder;  // -o: where they go
-    std::optional<std::string> jobs;    // -j: how many at a time
-    std::vector<std::string> operands;
-};
-
-// The options and operands, or the reason of a usage error. Options may come before
-// or after the operands; "--" ends them.
-struct parsed_arguments {
-    request parsed;
-    std::string usage_error;  // empty when the arguments are right
-};
-
-std::string read_arguments(const std::vector<std::string>& args, request& parsed)
-{
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            parsed.operands.push_back(arg);
-        } else if (arg == "--") {
-            options_ended = true;
-        } else if (arg == "-h" || arg == "--help") {
-            parsed.help = true;
-        } else if (arg == "--version") {
-            parsed.version = true;
-        } else if (arg == "--guess") {
-            parsed.guess = true;
-        } else if (arg == "--show") {
-            parsed.show = true;
-        } else if (arg.starts_with("-s") || arg == "--size" || arg.starts_with("--size=")) {
-            if (parsed.size)
-                return "the size is given twice; give -s once";
-            if (arg == "-s" || arg == "--size") {
-                if (i + 1 == args.size())
-                    return "option '" + arg + "' needs a size, such as " + arg + " 640x480";
-                parsed.size = args[++i];
-            } else {
-                parsed.size = arg.substr(arg.starts_with("--size=") ? 7 : 2);
-            }
-        } else if (arg.starts_with("-t") || arg.starts_with("-o") || arg.starts_with("-j")) {
-            std::optional<std::string>& value = arg[1] == 't' ? parsed.to : arg[1] == 'o' ? parsed.folder : parsed.jobs;
-            const char* example = arg[1] == 't' ? "bmp" : arg[1] == 'o' ? "converted" : "4";
-            if (value)
-                return "option '" + arg.substr(0, 2) + "' is given twice";
-            if (arg.size() > 2)
-                value = arg.substr(2);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            else
-                return "option '" + arg + "' needs a value, such as " + arg + " " + example;
-        } else if (arg.starts_with("--")) {
-            return "unknown option " + always_quoted(arg);
-        } else {
-            return "unknown option " + always_quoted(arg.substr(0, 2));
-        }
-    }
-    if ((parsed.folder || parsed.jobs) && !parsed.to)
-        return std::string(parsed.folder ? "-o" : "-j") + " goes with -t LAYOUT, which converts many files";
-    if (parsed.to && (parsed.guess || parsed.show))
-        return std::string("-t converts files; ") + (parsed.guess ? "--guess" : "--show") + " does not go with it";
-    if ((parsed.help || parsed.version) && !parsed.operands.empty())
-        return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
-               " is one too many";
-    if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {
-        const std::string option = parsed.guess ? "--guess" : "--show";
-        if (parsed.guess && parsed.size)
-            return "--guess finds the size; give no -s with it";
-        if (parsed.operands.empty())
-            return option + " needs a file, such as " + option + " photo.rgb";
-        if (parsed.operands.size() > 1)
-            return option + " takes one file; " + always_quoted(parsed.operands[1]) + " is one too many";
-    }
-    return {};
-}
-
-parsed_arguments parse_arguments(const std::vector<std::string>& args)
-{
-    parsed_arguments result;
-    result.usage_error = read_arguments(args, result.parsed);
-    return result;
-}
-
 int usage_error(const reporter& io, const std::string& reason)
 {
     io.usage_error(reason);
     return exit_usage;
 }
 
-// Opens the input and finds its size: as given, guessed for -s auto, or from its
-// header, which a stream gives once. False when either is refused, with the status to
-// exit with; a raw input without a size is told before it is opened.
-bool open_with_size(const reporter& io, const request& parsed, const named_image& from,
-                    std::optional<image_geometry>& geometry, const conversion_limits& limits, image_input& in,
-                    int& status)
+// "photo.rgb: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 640x480)":
+// the reason a raw input is refused when no size is given, told before it is opened;
+// nothing for any other input.
+std::optional<std::string> missing_size(const request& parsed, const named_image& from)
 {
-    status = exit_failure;
+    if (parsed.size || !record_of(from.kind).raw)
+        return std::nullopt;
+    return shown_name(file_names(from).front()) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" +
+           size_hint(from);
+}
+
+// An input opened, and the size it is converted at.
+struct sized_input {
+    image_input in;
+    image_geometry geometry;
+};
+
+// Opens the input at its size: `size` where given, else for a raw input the one its
+// bytes show (-s auto), else its header's, which a stream gives once. Nothing when
+// either is refused, the reason told on `io`.
+std::optional<sized_input> open_with_size(const reporter& io, const named_image& from,
+                                          std::optional<image_geometry> size, const conversion_limits& limits)
+{
     const layout_record& record = record_of(from.kind);
-    const std::string name = file_names(from).front();
-    if (!geometry && record.raw) {
-        if (parsed.size != "auto") {
-            const std::string reason = shown_name(name) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" + size_hint(from);
-            if (parsed.to)  // one of many files: a failure of its own
-                io.explain(reason);
-            else
-                status = usage_error(io, reason);
-            return false;
-        }
-        if (!(geometry = guessed_size(io, from, limits)))
-            return false;
-    }
-    if (const failure f = open_image(from, in, stream_inputs::read)) {
+    if (!size && record.raw && !(size = guessed_size(io, from, limits)))
+        return std::nullopt;
+    sized_input opened;
+    if (const failure f = open_image(from, opened.in, stream_inputs::read)) {
         io.explain(f);
-        return false;
+        return std::nullopt;
     }
-    if (geometry)
-        return true;
+    if (size) {
+        opened.geometry = *size;
+        return opened;
+    }
     std::int64_t width = 0, height = 0;
-    if (const failure f = record.header_size(in.files.front(), width, height)) {
+    if (const failure f = record.header_size(opened.in.files.front(), width, height)) {
         io.explain(f);
-        return false;
+        return std::nullopt;
     }
-    accepted_size accepted = accept_size(width, height, limits);
-    if (!accepted.geometry)
-        io.explain(shown_name(name) + ": " + accepted.reason);
-    geometry = accepted.geometry;
-    return geometry.has_value();
+    const accepted_size accepted = accept_size(width, height, limits);
+    if (!accepted.geometry) {
+        io.explain(shown_name(file_names(from).front()) + ": " + accepted.reason);
+        return std::nullopt;
+    }
+    opened.geometry = *accepted.geometry;
+    return opened;
 }
 
 // "photo.png: the extension names no layout; use .rgb, ..."
@@ -204,12 +125,12 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
         const std::size_t slash = base_name.rfind('/');
         base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
     }
-    std::optional<image_geometry> geometry = given;
-    image_input in;
-    int status = exit_failure;
-    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
+    if (const std::optional<std::string> reason = missing_size(parsed, *from))
+        return failed(io, *reason);  // one of many files: a failure of its own
+    std::optional<sized_input> opened = open_with_size(io, *from, given, limits);
+    if (!opened)
         return exit_failure;
-    return convert_and_report(io, in, {to_kind, base_name}, *geometry, limits);
+    return convert_and_report(io, opened->in, {to_kind, base_name}, opened->geometry, limits);
 }
 
 }  // namespace
@@ -261,11 +182,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         const std::optional<named_image> shown = operand_or_reason(files[0], true, reason);
         if (!shown)
             return usage_error(io, reason);
-        image_input in;
-        int status = exit_failure;
-        if (!open_with_size(io, parsed, *shown, geometry, limits, in, status))
-            return status;
-        return show_image(io, in, *geometry, at, limits);
+        if (const std::optional<std::string> missing = missing_size(parsed, *shown))
+            return usage_error(io, *missing);
+        std::optional<sized_input> opened = open_with_size(io, *shown, geometry, limits);
+        if (!opened)
+            return exit_failure;
+        return show_image(io, opened->in, opened->geometry, at, limits);
     }
     if (files.size() < 2)
         return usage_error(io, files.empty() ? "missing the input and the output file"
@@ -281,11 +203,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (!to)
         return usage_error(io, reason);
 
-    image_input in;
-    int status = exit_failure;
-    if (!open_with_size(io, parsed, *from, geometry, limits, in, status))
-        return status;
-    return convert_and_report(io, in, *to, *geometry, limits);
+    if (const std::optional<std::string> missing = missing_size(parsed, *from))
+        return usage_error(io, *missing);
+    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits);
+    if (!opened)
+        return exit_failure;
+    return convert_and_report(io, opened->in, *to, opened->geometry, limits);
 }
 
 }  // namespace rgbconv

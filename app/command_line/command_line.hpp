@@ -1,6 +1,9 @@
 #pragma once
-// The command line: `rgbconv [-s WIDTHxHEIGHT] INPUT OUTPUT` converts one image, the
-// layouts named by the files' extensions; `--help` and `--version` describe the program.
+// The command line: `rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT` converts one image,
+// the layouts named by the files' extensions or a prefix (bmp:photo.dat, ppm:-);
+// `--guess FILE` lists the sizes and layouts that fit a raw file, `--show FILE` draws a
+// picture at the terminal, `-t LAYOUT [-o DIR] [-j N] FILE...` converts many files;
+// `--help` and `--version` describe the program.
 
 #include <ostream>
 #include <string>

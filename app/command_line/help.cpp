@@ -1,7 +1,11 @@
 #include "help.hpp"
 
 #include <algorithm>
-#include <span>
+#include <string_view>
+#include <vector>
+
+#include "layout_names.hpp"
+#include "options.hpp"
 
 namespace rgbconv {
 
@@ -21,29 +25,7 @@ constexpr const char* help_before_layouts =
     "With two files, rgbconv converts INPUT to OUTPUT, each layout named by the\n"
     "file's extension:\n";
 
-constexpr const char* help_after_layouts =
-    "The raw layouts hold no size, so give it with -s; a raw input must hold exactly\n"
-    "the bytes of that size. A BMP or PPM file's size comes from its header, and\n"
-    "must agree with -s when both are given.\n"
-    "\n"
-    "A layout's name and a colon give any file that layout, whatever its extension\n"
-    "(bmp:photo.dat); before - they name standard input or output: rgb:-, cpi:-,\n"
-    "cli:-, bmp:- or ppm:-. Pipes and FIFOs are read and written front to back.\n"
-    "\n"
-    "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
-    "                           the size that the input's bytes show, if they show\n"
-    "                           one clearly\n"
-    "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
-    "                           likeliest first (the layout of a NAME.raw too);\n"
-    "                           with --show, draw the first three\n"
-    "      --show FILE          draw the picture at the terminal, scaled down to its\n"
-    "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
-    "                           says truecolor, else in 256 colours\n"
-    "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
-    "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
-    "                           kept; N at a time (-j, all processors by default)\n"
-    "  -h, --help               show this help and exit\n"
-    "      --version            show the version and exit\n"
+constexpr const char* help_after_options =
     "\n"
     "Examples:\n"
     "  printf '4 photo 640 480 0\\n' | rgbconv   the menu's row 4: .rgb to .bmp\n"
@@ -82,53 +64,96 @@ std::string layout_help_lines()
     return text;
 }
 
-}  // namespace
-
-std::string help_text()
+// The words of `text` in lines of at most 79 characters, the first after `line`, the
+// others indented to `column`; a line break in `text` ends a line there.
+std::string wrapped(std::string_view text, std::string line, std::size_t column)
 {
-    return help_before_layouts + layout_help_lines() + help_after_layouts;
+    constexpr std::size_t width = 79;
+    std::string lines;
+    bool line_has_a_word = false;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (line_has_a_word && line.size() + 1 + word.size() > width) {
+            lines += line + "\n";
+            line.assign(column, ' ');
+            line_has_a_word = false;
+        }
+        line.append(line_has_a_word ? " " : "").append(word);
+        line_has_a_word = true;
+        if (end == text.size() || text[end] == '\n') {
+            lines += line + "\n";
+            line.assign(column, ' ');
+            line_has_a_word = false;
+        }
+        at = end + 1;
+    }
+    return lines;
 }
 
-namespace {
-
-// A word for each layout, as a list: "a, b, c or d".
-std::string each_layout(std::string (*word)(const layout_record& record))
+// "  -s, --size=WIDTHxHEIGHT", "      --guess FILE", "  -t LAYOUT": an option as
+// --help shows it.
+std::string option_head(const command_option& option)
 {
-    const std::span<const layout_record> records = layout_records();
+    std::string head = option.short_name != 0 ? std::string("  -") + option.short_name : "    ";
+    if (option.long_name)
+        head.append(option.short_name != 0 ? ", --" : "  --").append(option.long_name);
+    if (option.value)
+        head.append(option.long_name ? "=" : " ").append(option.value);
+    if (option.operand)
+        head.append(" ").append(option.operand);
+    return head;
+}
+
+// Each option that --help describes and what it does, from the table of options.
+std::string option_help_lines()
+{
+    constexpr std::size_t column = 27;
+    constexpr std::string_view layouts = "{layouts}";
     std::string text;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == records.size() ? " or " : ", ";
-        text += word(records[i]);
+    for (const command_option& option : command_options()) {
+        if (!option.help)
+            continue;
+        std::string help = option.help;
+        if (const std::size_t at = help.find(layouts); at != std::string::npos)
+            help.replace(at, layouts.size(), layout_names(", "));
+        std::string head = option_head(option);
+        head.resize(std::max(head.size() + 2, column), ' ');
+        text += wrapped(help, head, column);
     }
     return text;
 }
 
+// "The raw layouts hold no size, ... A BMP or PPM file's size comes from its header, ..."
+std::string sizes_help()
+{
+    std::vector<std::string> with_a_header;
+    for (const layout_record& record : layout_records())
+        if (!record.raw)
+            with_a_header.emplace_back(record.words);
+    return wrapped("The raw layouts hold no size, so give it with -s; a raw input must hold exactly the bytes of that "
+                   "size. A " +
+                       listed(with_a_header, " or ") +
+                       " file's size comes from its header, and must agree with -s when both are given.",
+                   "", 0);
+}
+
+// "A layout's name and a colon give any file that layout, ...: rgb:-, cpi:-, ..."
+std::string streams_help()
+{
+    return wrapped("A layout's name and a colon give any file that layout, whatever its extension (bmp:photo.dat); "
+                   "before - they name standard input or output: " +
+                       standard_stream_forms() + ". Pipes and FIFOs are read and written front to back.",
+                   "", 0);
+}
+
 }  // namespace
 
-std::string known_extensions()
+std::string help_text()
 {
-    return each_layout([](const layout_record& record) {
-        std::string extensions;
-        for (const char* extension : record.extensions) {
-            if (!extensions.empty())
-                extensions += ' ';
-            extensions += extension;
-        }
-        return extensions;
-    });
-}
-
-std::string layout_names()
-{
-    return each_layout([](const layout_record& record) { return std::string(record.name); });
-}
-
-std::optional<layout> layout_named(const std::string& name)
-{
-    for (const layout_record& record : layout_records())
-        if (name == record.name)
-            return record.kind;
-    return std::nullopt;
+    return help_before_layouts + layout_help_lines() + sizes_help() + "\n" + streams_help() + "\n" +
+           option_help_lines() + help_after_options;
 }
 
 }  // namespace rgbconv

@@ -1,20 +1,13 @@
 #include "operands.hpp"
 
 #include <cctype>
-#include <vector>
 
 #include "formats/files/streams.hpp"
-#include "help.hpp"
+#include "layout_names.hpp"
 
 namespace rgbconv {
 
 namespace {
-
-// A layout whose image is one file has a prefix, and so a "-" form.
-bool has_a_prefix(const layout_record& record)
-{
-    return record.extensions.size() == 1;
-}
 
 // The layout a prefix names, in any case.
 std::optional<layout> prefix_layout(std::string prefix)
@@ -45,14 +38,8 @@ std::optional<named_image> operand_image(const std::string& operand, bool input)
 
 std::string standard_stream_needs_a_layout(bool input)
 {
-    std::vector<std::string> forms;
-    for (const layout_record& record : layout_records())
-        if (has_a_prefix(record))
-            forms.push_back(std::string(record.name) + ":-");
-    std::string text = std::string("'-' is standard ") + (input ? "input" : "output") + "; give its layout before it: ";
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        text.append(i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ").append(forms[i]);
-    return text;
+    return std::string("'-' is standard ") + (input ? "input" : "output") +
+           "; give its layout before it: " + standard_stream_forms();
 }
 
 bool names_a_standard_stream(const named_image& image)

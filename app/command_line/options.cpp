@@ -1,0 +1,47 @@
+#include "options.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr command_option options[] = {
+    {.long_name = "size",
+     .short_name = 's',
+     .value = "WIDTHxHEIGHT",
+     .needs = "a size",
+     .example = "640x480",
+     .given_twice = "the size is given twice; give -s once",
+     .value_of = &request::size,
+     .help = "the image size in pixels, such as 640x480; or auto: the size that the input's bytes show, if they "
+             "show one clearly"},
+    {.long_name = "guess",
+     .turns_on = &request::guess,
+     .operand = "FILE",
+     .help = "list the sizes and layouts that fit a raw FILE, likeliest first (the layout of a NAME.raw too);\n"
+             "with --show, draw the first three"},
+    {.long_name = "show",
+     .turns_on = &request::show,
+     .operand = "FILE",
+     .help = "draw the picture at the terminal, scaled down to its width (COLUMNS), in 24-bit colour where "
+             "COLORTERM says truecolor, else in 256 colours"},
+    {.short_name = 't',
+     .value = "LAYOUT",
+     .needs = "a value",
+     .example = "bmp",
+     .value_of = &request::to,
+     .help = "convert each FILE to LAYOUT ({layouts}), beside it or in DIR (-o), its base name kept; N at a time "
+             "(-j, all processors by default)"},
+    {.short_name = 'o', .value = "DIR", .needs = "a value", .example = "converted", .value_of = &request::folder},
+    {.short_name = 'j', .value = "N", .needs = "a value", .example = "4", .value_of = &request::jobs},
+    {.long_name = "help", .short_name = 'h', .turns_on = &request::help, .help = "show this help and exit"},
+    {.long_name = "version", .turns_on = &request::version, .help = "show the version and exit"},
+};
+
+}  // namespace
+
+std::span<const command_option> command_options()
+{
+    return options;
+}
+
+}  // namespace rgbconv
