@@ -18,14 +18,9 @@ struct conversion_limits {
     std::size_t band_bytes = default_band_bytes;
 };
 
-struct accepted_size {
-    std::optional<image_geometry> geometry;  // when the size is accepted
-    std::string reason;                      // otherwise
-};
-
 // The geometry of a width x height image within the limits, or the reason it is
 // refused: "2 x -2: a width or height cannot be negative", "65536 x 65536 is too
 // large: it holds 12884901888 bytes, at most 2147483647 are converted".
-accepted_size accept_size(std::int64_t width, std::int64_t height, const conversion_limits& limits);
+result<image_geometry, std::string> accept_size(std::int64_t width, std::int64_t height, const conversion_limits& limits);
 
 }  // namespace rgbconv

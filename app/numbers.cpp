@@ -32,17 +32,15 @@ bool parse_int32(std::string_view word, std::int32_t& value)
     return true;
 }
 
-typed_size parse_size(const std::string& text)
+result<typed_size, std::string> parse_size(const std::string& text)
 {
     typed_size size;
-    const std::size_t x = text.find('x');
+    const std::size_t x = text.find_first_of("xX");
     const std::string_view all(text);
     if (x == std::string::npos || !all_digits(all.substr(0, x)) || !all_digits(all.substr(x + 1)))
-        size.reason = always_quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
-    else if (!parse_int32(all.substr(0, x), size.width) || !parse_int32(all.substr(x + 1), size.height))
-        size.reason = always_quoted(text) + " is too large: a width or height is at most 2147483647";
-    else
-        size.ok = true;
+        return always_quoted(text) + " is not a size: give it as WIDTHxHEIGHT, such as 640x480";
+    if (!parse_int32(all.substr(0, x), size.width) || !parse_int32(all.substr(x + 1), size.height))
+        return always_quoted(text) + " is too large: a width or height is at most 2147483647";
     return size;
 }
 

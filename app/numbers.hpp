@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/result.hpp"
+
 namespace rgbconv {
 
 // True when the whole word is a decimal integer with an optional sign that fits a
@@ -13,13 +15,12 @@ namespace rgbconv {
 bool parse_int32(std::string_view word, std::int32_t& value);
 
 struct typed_size {
-    bool ok = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::string reason;  // when not ok: "'640' is not a size: give it as WIDTHxHEIGHT, ..."
 };
 
-// WIDTHxHEIGHT, two decimal numbers of digits only, each at most 2^31 - 1.
-typed_size parse_size(const std::string& text);
+// WIDTHxHEIGHT (or WIDTHXHEIGHT), two decimal numbers of digits only, each at most
+// 2^31 - 1; or the reason it is not one: "'640' is not a size: give it as WIDTHxHEIGHT, ...".
+result<typed_size, std::string> parse_size(const std::string& text);
 
 }  // namespace rgbconv

@@ -5,7 +5,8 @@
 // and why, in the system's words where the system gave the reason; `system_error` keeps
 // the errno it came from. An operation that gives nothing back returns its failure,
 // empty when it succeeded (`if (failure f = step()) return f;`); one that gives a value
-// returns a `result<T>`, the value or the failure, in the shape of std::expected.
+// returns a `result<T>`, the value or the failure, in the shape of std::expected. What
+// the user typed is refused with a reason alone: a `result<T, std::string>`.
 
 #include <string>
 #include <type_traits>
@@ -36,17 +37,17 @@ inline failure named(failure f, const std::string& name)
     return f;
 }
 
-template <typename T>
+template <typename T, typename E = failure>
 class [[nodiscard]] result {
 public:
     // From a value, or anything that converts to one (a pointer to a derived class).
     template <typename U = T>
-        requires(std::is_convertible_v<U &&, T> && !std::is_same_v<std::remove_cvref_t<U>, failure> &&
+        requires(std::is_convertible_v<U &&, T> && !std::is_same_v<std::remove_cvref_t<U>, E> &&
                  !std::is_same_v<std::remove_cvref_t<U>, result>)
     result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value))
     {
     }
-    result(failure error) : state_(std::in_place_index<1>, std::move(error)) {}
+    result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -59,11 +60,11 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const failure& error() const& { return std::get<1>(state_); }
-    failure&& error() && { return std::get<1>(std::move(state_)); }
+    const E& error() const& { return std::get<1>(state_); }
+    E&& error() && { return std::get<1>(std::move(state_)); }
 
 private:
-    std::variant<T, failure> state_;
+    std::variant<T, E> state_;
 };
 
 }  // namespace rgbconv

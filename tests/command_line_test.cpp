@@ -130,7 +130,8 @@ TEST_F(header_size, comes_from_the_header_or_must_agree_with_it)
         for (const std::vector<std::string>& args : {std::vector<std::string>{in, "a.rgb"},
                                                      {"-s", "7x5", in, "b.rgb"},
                                                      {in, "--size=7x5", "c.rgb"},
-                                                     {"-s7x5", in, "d.rgb"}}) {
+                                                     {"-s7x5", in, "d.rgb"},
+                                                     {"-s", "7X5", in, "f.rgb"}}) {  // a capital X too
             const run_result result = run(args);
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.out + result.err, "");
@@ -229,7 +230,6 @@ std::vector<refusal> refusals()
          "rgbconv: in.rgb: a raw file holds no size; give it with -s WIDTHxHEIGHT\n" + try_help},
         {"size_with_a_comma", {"-s", "2,2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2,2" + not_a_size + try_help},
         {"size_as_two_words", {"-s", "2", "2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2" + not_a_size + try_help},
-        {"size_with_a_capital_x", {"-s", "2X2", "in.rgb", "out.cpi"}, 2, "rgbconv: '2X2" + not_a_size + try_help},
         {"size_with_a_sign", {"-s", "+2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: '+2x2" + not_a_size + try_help},
         {"size_negative", {"-s", "-2x2", "in.rgb", "out.cpi"}, 2, "rgbconv: '-2x2" + not_a_size + try_help},
         {"size_without_height", {"-s", "2x", "in.rgb", "out.cpi"}, 2, "rgbconv: '2x" + not_a_size + try_help},

@@ -71,12 +71,12 @@ std::optional<sized_input> open_with_size(const reporter& io, const named_image&
         io.explain(f);
         return std::nullopt;
     }
-    const accepted_size accepted = accept_size(width, height, limits);
-    if (!accepted.geometry) {
-        io.explain(shown_name(file_names(from).front()) + ": " + accepted.reason);
+    const result<image_geometry, std::string> accepted = accept_size(width, height, limits);
+    if (!accepted) {
+        io.explain(shown_name(file_names(from).front()) + ": " + accepted.error());
         return std::nullopt;
     }
-    opened.geometry = *accepted.geometry;
+    opened.geometry = *accepted;
     return opened;
 }
 
@@ -155,12 +155,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     // A size as given, checked before the files, so that "-s 640 480" is told about its size.
     std::optional<image_geometry> geometry;
     if (parsed.size && parsed.size != "auto") {
-        const typed_size typed = parse_size(*parsed.size);
-        if (!typed.ok)
-            return usage_error(io, typed.reason);
-        accepted_size accepted = accept_size(typed.width, typed.height, limits);
-        if (!(geometry = accepted.geometry))
-            return usage_error(io, accepted.reason);
+        const result<typed_size, std::string> typed = parse_size(*parsed.size);
+        if (!typed)
+            return usage_error(io, typed.error());
+        const result<image_geometry, std::string> accepted = accept_size(typed->width, typed->height, limits);
+        if (!accepted)
+            return usage_error(io, accepted.error());
+        geometry = *accepted;
     }
 
     const std::vector<std::string>& files = parsed.operands;

@@ -73,17 +73,17 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
         if (show == nullptr)
             continue;
         const size_candidate& c = guess.candidates[i];
-        const accepted_size accepted =
+        const result<image_geometry, std::string> accepted =
             accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
-        if (!accepted.geometry) {
-            io.explain(shown_name(names.front()) + ": " + accepted.reason);
+        if (!accepted) {
+            io.explain(shown_name(names.front()) + ": " + accepted.error());
             continue;
         }
         image_input as_candidate;
         if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
             return failed(io, failure_text(f));
         // Drawn as it is: the lines say which is likeliest.
-        if (const int status = show_image(io, as_candidate, *accepted.geometry, *show, limits, false);
+        if (const int status = show_image(io, as_candidate, *accepted, *show, limits, false);
             status != exit_success)
             return status;
     }
@@ -155,10 +155,13 @@ std::optional<image_geometry> guessed_size(const reporter& io, const named_image
         return std::nullopt;
     }
     const size_candidate& best = found.guess.candidates.front();
-    accepted_size accepted = accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits);
-    if (!accepted.geometry)
-        io.explain(name + ": " + accepted.reason);
-    return accepted.geometry;
+    const result<image_geometry, std::string> accepted =
+        accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits);
+    if (!accepted) {
+        io.explain(name + ": " + accepted.error());
+        return std::nullopt;
+    }
+    return *accepted;
 }
 
 std::string size_hint(const named_image& from)

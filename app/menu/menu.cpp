@@ -90,11 +90,11 @@ outcome read_size(const console& io, const conversion_limits& limits, image_geom
             return fail(io, size_error_message, quoted_word(word) + " is not a whole number: " + size_advice);
         }
     }
-    const accepted_size size_check = accept_size(size[0], size[1], limits);
-    if (!size_check.geometry)
+    const result<image_geometry, std::string> size_check = accept_size(size[0], size[1], limits);
+    if (!size_check)
         return fail(io, size_error_message,
-                    size[0] < 0 || size[1] < 0 ? size_check.reason + "; " + size_advice : size_check.reason);
-    accepted = *size_check.geometry;
+                    size[0] < 0 || size[1] < 0 ? size_check.error() + "; " + size_advice : size_check.error());
+    accepted = *size_check;
     return outcome::done;
 }
 
