@@ -3,7 +3,10 @@
 // standard error. Built twice: in-process, and against the built program
 // (RGBCONV_END_TO_END), with the same tables.
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -522,13 +525,127 @@ TEST_F(command_line, t_converts_many_files_going_on_after_failures_the_same_at_a
         EXPECT_FALSE(fs::exists("missing.bmp"));
 
         // Into a folder: the BMP file's size is its header's; the raw file has none.
-        const run_result into = run({"-t", "rgb", "-o", "out", "-j", jobs, "a.bmp", "a.cpi"});
+        const run_result into = run({"-t", "rgb", "-o", "out", "-j", jobs, "a.bmp", "my photo.cpi"});
         EXPECT_EQ(into.status, 1);
-        EXPECT_TRUE(into.err.starts_with("rgbconv: a.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT"))
+        EXPECT_TRUE(into.err.starts_with("rgbconv: 'my photo.cpi': a raw file holds no size; give it with -s WIDTHxHEIGHT"))
             << into.err;
         EXPECT_EQ(read_bytes("out/a.rgb"), picture);
     }
 }
+
+// Two files that would write one output would lose one of the two, whichever ends
+// last: both are refused before either is converted, and the rest are converted.
+TEST_F(command_line, t_refuses_every_file_of_an_output_that_another_writes_too)
+{
+    const bytes picture = test_picture(7, 5);
+    fs::create_directories("d1");
+    fs::create_directories("d2");
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        write_bytes("a.cpi", layout_files(layout::cpi, picture, 7, 5)[0]);
+        write_bytes("a.cli", layout_files(layout::cli, picture, 7, 5)[0]);
+        write_bytes("./a.ppm", layout_files(layout::ppm, picture, 7, 5)[0]);
+        write_bytes("b.cpi", layout_files(layout::cpi, picture, 7, 5)[0]);
+        fs::remove("a.rgb");
+        fs::remove("b.rgb");
+        const run_result beside = run({"-t", "rgb", "-s", "7x5", "-j", jobs, "a.cpi", "b.cpi", "a.cli", "./a.ppm"});
+        EXPECT_EQ(beside.status, 1);
+        EXPECT_EQ(beside.out, "");
+        EXPECT_EQ(beside.err, "rgbconv: a.cpi, a.cli and ./a.ppm would each be converted to a.rgb; none of them is converted\n");
+        EXPECT_FALSE(fs::exists("a.rgb"));
+        EXPECT_EQ(read_bytes("b.rgb"), picture);
+
+        write_bytes("d1/x.bmp", layout_files(layout::bmp, picture, 7, 5)[0]);
+        write_bytes("d2/x.bmp", layout_files(layout::bmp, picture, 7, 5)[0]);
+        const run_result into = run({"-t", "cpi", "-o", "out", "-j", jobs, "d1/x.bmp", "d2/x.bmp"});
+        EXPECT_EQ(into.status, 1);
+        EXPECT_EQ(into.err, "rgbconv: d1/x.bmp and d2/x.bmp would each be converted to out/x.cpi; none of them is converted\n");
+        EXPECT_FALSE(fs::exists("out/x.cpi"));
+    }
+}
+
+// -o makes its folder, and the folders above it, as `install -d` does; a folder that
+// cannot be made is one line before any file is tried.
+TEST_F(command_line, t_makes_a_missing_folder_or_says_why_it_cannot)
+{
+    const bytes picture = test_picture(7, 5);
+    write_bytes("a.bmp", layout_files(layout::bmp, picture, 7, 5)[0]);
+    const run_result made = run({"-t", "rgb", "-o", "new/deeper", "a.bmp"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(read_bytes("new/deeper/a.rgb"), picture);
+
+    write_bytes("plain", {});
+    const run_result refused = run({"-t", "rgb", "-o", "plain/sub", "a.bmp"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "rgbconv: plain/sub: the folder could not be made: Not a directory\n");
+}
+
+#ifdef RGBCONV_END_TO_END
+// The processes whose parent is `parent`, once there are `count` of them (or after 10 s).
+std::vector<pid_t> children_of(pid_t parent, std::size_t count)
+{
+    std::vector<pid_t> found;
+    for (int tries = 0; tries < 1000 && found.size() < count; ++tries) {
+        found.clear();
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            std::istringstream after(line.substr(line.rfind(')') + 2));
+            char state = 0;
+            pid_t ppid = 0;
+            if (after >> state >> ppid && ppid == parent)
+                found.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+        }
+        if (found.size() < count)
+            ::usleep(10000);
+    }
+    return found;
+}
+
+bool ended_within_seconds(pid_t pid, int seconds)
+{
+    for (int tries = 0; tries < 100 * seconds; ++tries) {
+        if (::kill(pid, 0) != 0)
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// An ending signal to -t's process passes on to the conversions it runs (here waiting
+// for the writers of FIFOs), which it waits for before it ends by the signal; where it
+// is killed outright, its conversions end too.
+TEST_F(command_line, t_passes_an_ending_signal_on_to_its_conversions)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        for (const char* fifo : {"f1.cpi", "f2.cpi"}) {
+            fs::remove(fifo);
+            ASSERT_EQ(::mkfifo(fifo, 0600), 0);
+        }
+        child_options options;
+        options.arguments = {"-t", "rgb", "-s", "7x5", "-j", "2", "f1.cpi", "f2.cpi"};
+        child_process batch(RGBCONV_BINARY, options);
+        const std::vector<pid_t> conversions = children_of(batch.pid(), 2);
+        ASSERT_EQ(conversions.size(), 2u);
+        ::usleep(100000);  // into their opens of the FIFOs
+        ::kill(batch.pid(), signal);
+        const child_result result = batch.finish();
+        EXPECT_EQ(result.exit_status, -1) << "ended by the signal";
+        for (const pid_t conversion : conversions)
+            EXPECT_TRUE(ended_within_seconds(conversion, 5)) << conversion;
+        if (signal != SIGKILL) {
+            EXPECT_EQ(result.err, "rgbconv: f1.cpi: the conversion ended by signal " + std::to_string(signal) +
+                                      "\nrgbconv: f2.cpi: the conversion ended by signal " + std::to_string(signal) + "\n");
+        }
+        EXPECT_FALSE(fs::exists("f1.rgb"));
+        EXPECT_FALSE(fs::exists("f2.rgb"));
+    }
+}
+#endif
 
 TEST_F(command_line, t_leaves_a_file_of_its_layout_and_refuses_what_it_cannot_do)
 {

@@ -106,6 +106,27 @@ std::optional<named_image> operand_or_reason(const std::string& operand, bool in
     return image;
 }
 
+// The output of one file of -t: beside it, or in `folder`, under its base name.
+named_image output_of_one(const request& parsed, const named_image& from, layout to_kind)
+{
+    std::string base_name = from.base_name;
+    if (parsed.folder) {
+        const std::size_t slash = base_name.rfind('/');
+        base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
+    }
+    return {to_kind, base_name};
+}
+
+// The files one file of -t writes; nothing where it writes none (it is of the layout
+// already, or names no image).
+std::vector<std::string> outputs_of_one(const request& parsed, const std::string& file, layout to_kind)
+{
+    const std::optional<named_image> from = operand_image(file, true);
+    if (!from || names_a_standard_stream(*from) || from->kind == to_kind)
+        return {};
+    return file_names(output_of_one(parsed, *from, to_kind));
+}
+
 // One file of -t: converted beside itself, or into `folder`, under its base name.
 int convert_one_of_many(const reporter& io, const request& parsed, const std::string& file, layout to_kind,
                         const std::optional<image_geometry>& given, const conversion_limits& limits)
@@ -120,17 +141,12 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
         io.explain(shown_name(file) + " is " + record_of(to_kind).name + " already; it is left as it is");
         return exit_success;
     }
-    std::string base_name = from->base_name;
-    if (parsed.folder) {
-        const std::size_t slash = base_name.rfind('/');
-        base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
-    }
     if (const std::optional<std::string> reason = missing_size(parsed, *from))
         return failed(io, *reason);  // one of many files: a failure of its own
     std::optional<sized_input> opened = open_with_size(io, *from, given, limits);
     if (!opened)
         return exit_failure;
-    return convert_and_report(io, opened->in, {to_kind, base_name}, opened->geometry, limits);
+    return convert_and_report(io, opened->in, output_of_one(parsed, *from, to_kind), opened->geometry, limits);
 }
 
 }  // namespace
@@ -174,9 +190,16 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return usage_error(io, "-j " + always_quoted(*parsed.jobs) + " is not a number of files at a time, such as -j 4");
         if (files.empty())
             return usage_error(io, "-t " + *parsed.to + " needs the files to convert");
-        return run_batch(io, files, static_cast<unsigned>(jobs), [&](const reporter& each, const std::string& file) {
+        if (parsed.folder)
+            if (const std::optional<std::string> reason = made_folder(*parsed.folder))
+                return failed(io, *reason);
+        // Two files that would write one output are refused, both, before either is converted.
+        const std::vector<std::string> apart = files_with_outputs_apart(
+            io, files, [&](const std::string& file) { return outputs_of_one(parsed, file, *to_kind); });
+        const int status = run_batch(io, apart, static_cast<unsigned>(jobs), [&](const reporter& each, const std::string& file) {
             return convert_one_of_many(each, parsed, file, *to_kind, geometry, limits);
         });
+        return apart.size() == files.size() ? status : exit_failure;
     }
     std::string reason;
     if (parsed.show) {
