@@ -846,9 +846,20 @@ TEST_F(command_line, guesses_a_sparse_file_of_2_GiB_from_a_few_MiB)
     const run_result result = run({"--guess", "sparse.rgb"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("fits; the bytes cannot tell the size"), std::string::npos) << result.out;
+    // Past the largest picture converted, no size is listed that -s would refuse.
+    fs::resize_file("sparse.rgb", 3000000000);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--guess", "sparse.rgb"}, {"-s", "auto", "sparse.rgb", "out.cpi"}}) {
+        const run_result large = run(args);
+        EXPECT_EQ(large.status, 1);
+        EXPECT_EQ(large.out, "");
+        EXPECT_EQ(large.err, "rgbconv: sparse.rgb: 3000000000 bytes: every size that fits holds 3000000000 bytes, at "
+                             "most 2147483647 are converted\n");
+    }
     fs::resize_file("sparse.rgb", 3 * ((std::uint64_t{1} << 40) + 1));
     EXPECT_EQ(run({"--guess", "sparse.rgb"}).err,
-              "rgbconv: sparse.rgb: 3298534883331 bytes, too many for a guess of the size\n");
+              "rgbconv: sparse.rgb: 3298534883331 bytes: every size that fits holds 3298534883331 bytes, at most "
+              "2147483647 are converted\n");
 }
 
 TEST_F(command_line, warns_of_a_size_or_layout_far_likelier_and_converts)

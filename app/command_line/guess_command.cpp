@@ -43,8 +43,8 @@ std::string guess_line(const size_guess& guess, std::size_t i)
 }
 
 // Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
-// or none at all.
-std::optional<std::string> nothing_fits(const input_guess& found, layout kind)
+// or none at all, or whose every size a conversion refuses as too large.
+std::optional<std::string> nothing_fits(const input_guess& found, layout kind, const conversion_limits& limits)
 {
     const std::uint64_t bytes = found.file_bytes;
     if (bytes == 0)
@@ -53,6 +53,10 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind)
     if (!pixel_count)
         return std::to_string(bytes) + " bytes, not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind)) +
                ": no size fits";
+    if (*pixel_count > limits.max_image_bytes / rgb24.pixel_bytes())
+        return std::to_string(bytes) + " bytes: every size that fits holds " +
+               std::to_string(*pixel_count * rgb24.pixel_bytes()) + " bytes, at most " +
+               std::to_string(limits.max_image_bytes) + " are converted";
     if (found.guess.verdict == guess_verdict::too_large)
         return std::to_string(bytes) + " bytes, too many for a guess of the size";
     if (only_lines_fit(found.guess)) {
@@ -123,7 +127,7 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
     const input_guess found = guess_input(names, layouts_guessed_with(kind));
     if (found.failed)
         return failed(io, guess_failure_text(found));
-    if (const std::optional<std::string> reason = nothing_fits(found, kind))
+    if (const std::optional<std::string> reason = nothing_fits(found, kind, limits))
         return failed(io, shown_name(names.front()) + ": " + *reason);
     if (named && !plane_files) {
         const size_candidate& best = found.guess.candidates.front();
@@ -144,7 +148,7 @@ std::optional<image_geometry> guessed_size(const reporter& io, const named_image
     std::optional<std::string> reason;
     if (found.failed)
         reason = guess_failure_text(found);
-    else if ((reason = nothing_fits(found, from.kind)))
+    else if ((reason = nothing_fits(found, from.kind, limits)))
         *reason = name + ": " + *reason;
     else if (found.guess.verdict != guess_verdict::clear)
         reason = name +
