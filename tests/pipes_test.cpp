@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bmp_builder.hpp"
 #include "child_process.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
@@ -110,14 +111,74 @@ TEST_F(streams, of_the_wrong_length_are_refused_once_read_and_no_file_is_written
     }
 }
 
-TEST_F(streams, that_end_inside_a_bmp_picture_read_as_zeros_with_a_warning)
+// A stream that ends inside the pixels is refused at the band that reads past its end:
+// nothing is read as zero, and nothing is held for the rows it did not deliver. So a
+// header of 26000 x 27000 pixels (2 GB) goes nowhere in 64 MiB of address space, whatever
+// order the other end needs; a conversion that held or read the picture's bytes fails
+// there with "Cannot allocate memory", or takes seconds to write its zeros.
+TEST_F(streams, that_end_short_are_refused_at_the_band_that_finds_it_in_little_memory)
 {
-    write_layout(layout::bmp, "in", layout_files(layout::bmp, test_picture(7, 5), 7, 5));
-    const child_result result = shell("head -c 100 in.bmp | rgbconv bmp:- out.cpi");
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "rgbconv: standard input has 100 bytes; its header and 7 x 5 pixels need 174; the missing bytes "
-                          "read as zero\n");
-    EXPECT_EQ(read_bytes("out.cpi").value_or(bytes{}).size(), 105u);
+    const bytes picture = test_picture(7, 5);
+    write_layout(layout::bmp, "in", layout_files(layout::bmp, picture, 7, 5));  // 54 + 24 x 5 = 174 bytes
+    write_layout(layout::ppm, "in", layout_files(layout::ppm, picture, 7, 5));  // 11 + 21 x 5 = 116 bytes
+    write_bytes("big.bmp", bmp_headers({.width = 26000, .height = 27000}, 78000ull * 27000));  // stride 78000
+    write_bytes("top-down.bmp", bmp_headers({.width = 26000, .height = -27000}, 78000ull * 27000));
+    const std::string ppm_header = "P6\n26000 27000\n255\n";  // 19 bytes
+    write_bytes("big.ppm", bytes(ppm_header.begin(), ppm_header.end()));
+    write_bytes("in.rgb", picture);
+    const std::string big_bmp = "standard input: the stream ended at byte 54, in row 26999 of 27000; its header and "
+                                "26000 x 27000 pixels need 2106000054\n";
+    const std::string big_ppm = "standard input: the stream ended at byte 19, in row 0 of 27000; its header and "
+                                "26000 x 27000 pixels need 2106000019\n";
+    const std::string big_raw = "standard input: 100 bytes, but 26000x27000 needs 2106000000\n";
+    struct {
+        std::string command;
+        std::string reason;  // after "rgbconv: "
+    } const cases[] = {
+        // 100 bytes: 46 into the pixels, in the second row of the file, row 3 from the top.
+        {"head -c 100 in.bmp | rgbconv bmp:- out.cpi",
+         "standard input: the stream ended at byte 100, in row 3 of 5; its header and 7 x 5 pixels need 174\n"},
+        // 50 bytes: 39 into the pixels, row 1.
+        {"head -c 50 in.ppm | rgbconv ppm:- out.cpi",
+         "standard input: the stream ended at byte 50, in row 1 of 5; its header and 7 x 5 pixels need 116\n"},
+        {"head -c 11 in.ppm | rgbconv ppm:- out.cpi",
+         "standard input: the stream ended at byte 11, in row 0 of 5; its header and 7 x 5 pixels need 116\n"},
+        // Down the picture for the output, up it as the input goes (the whole picture held
+        // for a stream output), the planes held for a planar one.
+        {"cat big.bmp | rgbconv bmp:- out.cpi", big_bmp},
+        {"cat big.bmp | rgbconv bmp:- cpi:- > out.cpi", big_bmp},
+        {"cat big.bmp | rgbconv bmp:- rgb:- > out.cpi", big_bmp},
+        {"cat big.bmp | rgbconv bmp:- bmp:- > out.cpi", big_bmp},
+        {"cat top-down.bmp | rgbconv bmp:- bmp:- > out.cpi",
+         "standard input: the stream ended at byte 54, in row 0 of 27000; its header and 26000 x 27000 pixels need "
+         "2106000054\n"},
+        {"cat big.ppm | rgbconv ppm:- cpi:- > out.cpi", big_ppm},
+        {"cat big.ppm | rgbconv ppm:- rgb:- > out.cpi", big_ppm},
+        {"cat big.ppm | rgbconv ppm:- bmp:- > out.cpi", big_ppm},
+        {"cat big.ppm | rgbconv ppm:- out.cpi", big_ppm},
+        // Raw: the refusal of a wrong length; a planar stream keeps its planes as they pass.
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 cpi:- bmp:- > out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 cpi:- rgb:- > out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 cli:- ppm:- > out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 rgb:- bmp:- > out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 rgb:- cpi:- > out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 rgb:- out.cpi", big_raw},
+        {"cat big.ppm in.rgb | head -c 100 | rgbconv -s 26000x27000 rgb:- out.r", big_raw},  // copied plane by plane
+    };
+    const bool limited = !under_address_sanitizer();  // its shadow memory does not fit the limit
+    for (const auto& c : cases) {
+        // Into a stream output, the file-size limit stops one that writes the zeros of the
+        // picture it was told of.
+        const bool to_stream = c.command.find("> out.cpi") != std::string::npos;
+        const child_result result = shell(std::string(limited ? "ulimit -v 65536; " : "") +
+                                          (to_stream ? "ulimit -f 2048; " : "") + c.command);
+        EXPECT_EQ(result.exit_status, 1) << c.command;
+        EXPECT_EQ(result.err, "rgbconv: " + c.reason) << c.command;
+        // A file output is never made; a stream output has at most the header it began with.
+        EXPECT_TRUE(to_stream ? fs::file_size("out.cpi") <= 54 : !fs::exists("out.cpi")) << c.command;
+        EXPECT_FALSE(fs::exists("out.r")) << c.command;
+        fs::remove("out.cpi");
+    }
 }
 
 TEST_F(streams, whose_reader_closes_early_end_the_conversion_with_its_reason)

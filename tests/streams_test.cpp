@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "formats/files/streams.hpp"
@@ -67,6 +69,53 @@ TEST(input_streams, keep_a_header_read_past_the_stream_end)
     EXPECT_EQ(read_at(pipe.fd(), stream, 0, 8), (bytes{1, 2, 3, 4, 5, 0, 0, 0}));
     EXPECT_EQ(stream.kept.size(), 5u);
     EXPECT_TRUE(stream.ended);
+}
+
+// What a stream keeps grows with the bytes that arrive: a keep_until of a TiB, as a
+// header might ask for, is no allocation of a TiB (which fails with ENOMEM).
+TEST(input_streams, keep_no_more_than_arrives_whatever_keep_until_says)
+{
+    filled_pipe pipe(counting(5));
+    input_stream stream;
+    stream.keep_until = std::uint64_t{1} << 40;
+    EXPECT_EQ(read_at(pipe.fd(), stream, 0, 8), (bytes{1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(stream.kept.size(), 5u);
+    EXPECT_EQ(read_at(pipe.fd(), stream, 3, 2), (bytes{4, 5}));
+}
+
+// Kept bytes come back the same across the blocks they are kept in, wherever a read
+// begins and ends.
+TEST(input_streams, give_back_kept_bytes_across_their_blocks)
+{
+    constexpr std::size_t block = kept_bytes::block_bytes;
+    bytes content(3 * block + 100);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < content.size();) {
+            const ssize_t n = ::write(ends[1], content.data() + at, content.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    input_stream stream;
+    stream.keep_until = 2 * block + 10;
+    const auto expected = [&](std::size_t offset, std::size_t size) {
+        return bytes(content.begin() + static_cast<std::ptrdiff_t>(offset),
+                     content.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    };
+    EXPECT_EQ(read_at(ends[0], stream, 2 * block + 5, 20), expected(2 * block + 5, 20));  // kept up to 2 blocks + 10
+    EXPECT_EQ(stream.kept.size(), 2 * block + 10);
+    for (const auto& [offset, size] : {std::pair<std::size_t, std::size_t>{0, 3}, {block - 3, 6}, {block, 1},
+                                       {5, 2 * block}, {2 * block - 1, 11}})
+        EXPECT_EQ(read_at(ends[0], stream, offset, size), expected(offset, size)) << offset << " " << size;
+    EXPECT_EQ(read_at(ends[0], stream, 3 * block, 100), expected(3 * block, 100));
+    writer.join();
+    ::close(ends[0]);
 }
 
 // What reached the pipe's reader.

@@ -8,6 +8,7 @@
 #include "formats/codecs/bmp_header.hpp"
 #include "formats/codecs/bmp_rle.hpp"
 #include "formats/codecs/kernels.hpp"
+#include "formats/codecs/short_streams.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {
@@ -108,6 +109,9 @@ failure bmp_reader::read_rows(const band& b, band_memory memory) const
     const bmp_extent extent = bmp_band_extent(g_, rows_, b, false, pixels_.bits);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
     if (failure f = read_extent(file_, extent.offset, bytes, extent.size))
+        return f;
+    if (failure f = stream_ended_before(file_, extent.offset + extent.size, {rows_.offset, rows_.stride, rows_.bottom_up},
+                                        g_, rows_.offset + rows_.stride * g_.height))
         return f;
     if (pixels_.bits == 24) {
         unpack_bmp(bytes + extent.top_row, extent.step, memory.planar, b.rows, b.columns);

@@ -2,6 +2,8 @@
 // its planes, one each. A band is one run of each plane, read or written straight
 // from the planar band, which the engine places for it.
 
+#include <algorithm>
+
 #include "formats/image_files.hpp"
 
 namespace rgbconv {
@@ -59,9 +61,17 @@ failure copy_planes(const image_input& in, const image_output& out, const image_
     for (std::size_t k = 0; k < from_record.pixels.channels; ++k) {
         const sample_place from = from_record.place(g, 0, 0, k);
         const sample_place to = record_of(out.kind).place(g, 0, 0, k);
-        if (failure f = copy_extent(in.files[from.file], from.offset, out.files[to.file], to.offset, g.plane_bytes,
-                                    buffer, buffer_size))
-            return f;
+        const input_file& file = in.files[from.file];
+        // A stream is copied a buffer at a time, and no further once it has ended: the
+        // conversion then refuses it as short, with nothing written past its bytes.
+        const std::uint64_t piece = file.stream ? buffer_size : g.plane_bytes;
+        for (std::uint64_t done = 0; done < g.plane_bytes; done += piece) {
+            if (file.stream && file.stream->ended)
+                return {};
+            if (failure f = copy_extent(file, from.offset + done, out.files[to.file], to.offset + done,
+                                        std::min(piece, g.plane_bytes - done), buffer, buffer_size))
+                return f;
+        }
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include "formats/codecs/ppm_header.hpp"
 #include "formats/codecs/kernels.hpp"
+#include "formats/codecs/short_streams.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {
@@ -41,6 +42,9 @@ public:
         const std::uint64_t offset = pixels_at_ + cpi_index(g_, b.row, b.column, 0);
         unsigned char* const bytes = placed(memory.file_area, offset);
         if (failure f = read_extent(file_, offset, bytes, size))
+            return f;
+        if (failure f = stream_ended_before(file_, offset + size, {pixels_at_, rgb24.pixel_bytes() * g_.width, false}, g_,
+                                            pixels_at_ + g_.image_bytes))
             return f;
         unpack_cpi(bytes, memory.planar, b.pixels());
         if (maxval_ != 255)

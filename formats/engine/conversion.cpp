@@ -23,16 +23,21 @@ using band_taker = std::function<failure(const band& b, band_memory memory)>;
 
 // Every band of the picture read in turn. Bands go down the picture, or up it
 // (`upwards`); the columns of a row always go left to right. `plane_files` is the end
-// of the conversion that holds whole planes.
-failure for_each_band(image_reader& reader, const image_geometry& g, const band_plan& plan, const band_areas& areas,
-                      const layout_record* plane_files, bool upwards, const band_taker& take)
+// of the conversion that holds whole planes. A stream of `in` that ends short ends the
+// reading at the band that found it, before any more is held for the bands to come.
+failure for_each_band(const image_input& in, image_reader& reader, const image_geometry& g, const band_plan& plan,
+                      const band_areas& areas, const layout_record* plane_files, bool upwards, const band_taker& take)
 {
     if (g.plane_bytes == 0)
         return {};
+    const bool streamed = read_front_to_back(in);
     const auto run = [&](const band& b) {
         const band_memory memory = place_band(areas, plane_files, g, b);
         if (failure f = reader.read(b, memory))
             return f;
+        if (streamed)
+            if (failure f = check_stream_ends(in, g))
+                return f;
         return take(b, memory);
     };
     if (plan.rows != 0) {
@@ -153,7 +158,7 @@ failure move_bands(image_input& in, reading& r, const image_output& out, image_w
     if (from.whole_planes && to.whole_planes)
         return copy_planes(in, out, g, r.areas.block.get(), r.areas.bytes);
     const bool upwards = bands_go_up(in, *r.reader, &out, g);
-    return for_each_band(*r.reader, g, r.plan, r.areas, plane_files_of(from, to), upwards,
+    return for_each_band(in, *r.reader, g, r.plan, r.areas, plane_files_of(from, to), upwards,
                          [&](const band& b, band_memory memory) { return writer.write(b, memory); });
 }
 
@@ -188,7 +193,7 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
         return f;
     const layout_record& record = record_of(in.kind);
     const bool upwards = bands_go_up(in, *r.reader, nullptr, geometry);
-    failure failed = for_each_band(*r.reader, geometry, r.plan, r.areas, record.whole_planes ? &record : nullptr,
+    failure failed = for_each_band(in, *r.reader, geometry, r.plan, r.areas, record.whole_planes ? &record : nullptr,
                                    upwards, [&](const band& b, band_memory memory) {
                                        take(b, memory.planar);
                                        return failure{};

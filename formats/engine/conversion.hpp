@@ -39,7 +39,8 @@ failure open_image(const named_image& from, image_input& in, stream_inputs strea
 // Converts the image opened in `in`, as above. Where an input or an output is a
 // stream, the bands follow its order, and what the other end needs in another order
 // is held in memory: the red and green planes of a planar input, or the rows of an
-// output stored the other way up. A stream's length is checked once it is read.
+// output stored the other way up. A stream that ends short is refused at the band that
+// reads past its end (check_stream_ends); one that goes on is checked once read.
 failure convert_image(image_input& in, const named_image& to, const image_geometry& geometry,
                       std::vector<std::string>& warnings, std::size_t band_bytes = default_band_bytes,
                       wrong_length lengths = wrong_length::warned);

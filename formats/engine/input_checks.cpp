@@ -33,6 +33,13 @@ std::string length_hint(std::uint64_t bytes, const image_geometry& g)
     return {};
 }
 
+failure refused_length(const input_file& file, const std::string& bytes, const std::string& fitting,
+                       const image_input& in, const image_geometry& g)
+{
+    return {stage::reading, file.name,
+            bytes + " bytes, but " + option_size_text(g.width, g.height) + " needs " + std::to_string(in.needed) + fitting};
+}
+
 // A length of `bytes` ("10", or "more than 12" for a stream that goes on) that is not
 // the `needed` one: refused or warned of, with `fitting` the sizes that would fit it.
 failure wrong_length_of(const input_file& file, const std::string& bytes, bool short_of_it, const std::string& fitting,
@@ -41,8 +48,7 @@ failure wrong_length_of(const input_file& file, const std::string& bytes, bool s
 {
     const bool has_header = !record_of(in.kind).raw;
     if (lengths == wrong_length::refused && !has_header)
-        return {stage::reading, file.name,
-                bytes + " bytes, but " + option_size_text(g.width, g.height) + " needs " + std::to_string(in.needed) + fitting};
+        return refused_length(file, bytes, fitting, in, g);
     warnings.push_back(shown_name(file.name) + " has " + bytes + " bytes; " +
                        (has_header ? "its header and " + size_text(g) + " pixels need " : size_text(g) + " needs ") +
                        std::to_string(in.needed) +
@@ -78,22 +84,32 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
     return {};
 }
 
+failure check_stream_ends(const image_input& in, const image_geometry& g)
+{
+    for (const input_file& file : in.files) {
+        if (!file.stream || !file.stream->ended || file.stream->position >= in.needed)
+            continue;
+        const std::uint64_t length = file.stream->position;
+        if (record_of(in.kind).raw)
+            return refused_length(file, std::to_string(length), length_hint(length, g), in, g);
+        return {stage::reading, file.name,
+                "the stream ended at byte " + std::to_string(length) + "; its header and " + size_text(g) +
+                    " pixels need " + std::to_string(in.needed)};
+    }
+    return {};
+}
+
 failure check_stream_lengths(const image_input& in, const image_geometry& g, wrong_length lengths,
                              std::vector<std::string>& warnings)
 {
-    const bool raw = record_of(in.kind).raw;
+    if (failure f = check_stream_ends(in, g))
+        return f;
+    if (!record_of(in.kind).raw)  // a BMP or PPM stream may carry more after its pixels
+        return {};
     for (const input_file& file : in.files) {
         if (!file.stream)
             continue;
         const input_stream& stream = *file.stream;
-        if (stream.ended && stream.position < in.needed) {
-            const std::string hint = raw ? length_hint(stream.position, g) : std::string();
-            if (failure f = wrong_length_of(file, std::to_string(stream.position), true, hint, in, g, lengths, warnings))
-                return f;
-            continue;
-        }
-        if (!raw)  // a BMP or PPM stream may carry more after its pixels
-            continue;
         unsigned char next = 0;  // past the bytes needed: is there one?
         if (failure f = read_extent(file, in.needed, &next, 1))
             return f;

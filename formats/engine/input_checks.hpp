@@ -18,8 +18,14 @@ namespace rgbconv {
 failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
                           std::vector<std::string>& warnings);
 
+// A stream that has ended short of the bytes the size needs, found at the band that
+// read past its end: refused whatever `lengths` says, since the bytes the stream did
+// not deliver are neither read as zero nor held for. The reason of a raw one is that
+// of a wrong length refused; of a BMP or PPM one, where it ended.
+failure check_stream_ends(const image_input& in, const image_geometry& g);
+
 // The same of a stream, once it is read: one that ended short, or a raw one that goes
-// on past the bytes needed (one more byte is read to see).
+// on past the bytes needed (one more byte is read to see), refused or warned of.
 failure check_stream_lengths(const image_input& in, const image_geometry& g, wrong_length lengths,
                              std::vector<std::string>& warnings);
 

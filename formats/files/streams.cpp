@@ -58,7 +58,7 @@ failure read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned
     while (size > 0) {
         if (offset < s.kept.size()) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, s.kept.size() - offset));
-            std::memcpy(to, s.kept.data() + offset, n);
+            s.kept.copy(offset, to, n);
             to += n;
             size -= n;
             offset += n;
@@ -76,11 +76,11 @@ failure read_from_stream(int fd, input_stream& s, std::uint64_t offset, unsigned
         result<std::size_t> got = std::size_t{0};
         if (s.position < s.keep_until) {
             const std::uint64_t want = std::min(offset + size, s.keep_until) - s.position;
-            const std::size_t old = s.kept.size();
-            s.kept.reserve(static_cast<std::size_t>(s.keep_until));  // grown once: no copy beside it
-            s.kept.resize(old + static_cast<std::size_t>(std::min<std::uint64_t>(want, std::uint64_t{1} << 24)));
-            got = take(fd, s.kept.data() + old, s.kept.size() - old);
-            s.kept.resize(old + (got ? *got : 0));
+            std::size_t room = 0;
+            unsigned char* const into =
+                s.kept.room(static_cast<std::size_t>(std::min<std::uint64_t>(want, kept_bytes::block_bytes)), room);
+            got = take(fd, into, room);
+            s.kept.grown(room, got ? *got : 0);
         } else if (s.position < offset) {
             unsigned char passed[65536];
             got = take(fd, passed, static_cast<std::size_t>(std::min<std::uint64_t>(offset - s.position, sizeof passed)));
@@ -130,6 +130,37 @@ failure write_to_stream(int fd, output_stream& s, std::uint64_t offset, const un
 }
 
 }  // namespace
+
+void kept_bytes::copy(std::uint64_t offset, unsigned char* to, std::size_t size) const
+{
+    while (size > 0) {
+        const std::vector<unsigned char>& block = blocks_[static_cast<std::size_t>(offset / block_bytes)];
+        const auto within = static_cast<std::size_t>(offset % block_bytes);
+        const std::size_t n = std::min(size, block.size() - within);
+        std::memcpy(to, block.data() + within, n);
+        to += n;
+        size -= n;
+        offset += n;
+    }
+}
+
+unsigned char* kept_bytes::room(std::size_t most, std::size_t& size)
+{
+    if (blocks_.empty() || blocks_.back().size() == block_bytes)
+        blocks_.emplace_back().reserve(block_bytes);  // no copy as it fills
+    std::vector<unsigned char>& last = blocks_.back();
+    const std::size_t old = last.size();
+    size = std::max<std::size_t>(1, std::min(most, block_bytes - old));
+    last.resize(old + size);
+    return last.data() + old;
+}
+
+void kept_bytes::grown(std::size_t room, std::size_t bytes)
+{
+    std::vector<unsigned char>& last = blocks_.back();
+    last.resize(last.size() - room + bytes);
+    size_ += bytes;
+}
 
 void widen_pipe(int fd)
 {

@@ -34,11 +34,30 @@ inline constexpr const char* name_holds_nul = "a file name cannot hold a NUL byt
 // A stream read or written out of order: a byte asked for that it passed without keeping.
 inline constexpr const char* passed_in_the_stream = "its bytes were asked for out of the order of the stream";
 
+// The bytes an input stream kept, from 0, in blocks of a MiB: they grow with the bytes
+// that arrive, never by what a header says is to come, and are never copied to grow.
+class kept_bytes {
+public:
+    static constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
+    std::uint64_t size() const { return size_; }
+    // Copies `size` kept bytes from `offset`.
+    void copy(std::uint64_t offset, unsigned char* to, std::size_t size) const;
+    // Room for more bytes after the kept ones, within one block: `size` bytes, at least
+    // one and at most `most`. grown() then keeps the first `bytes` of that room.
+    unsigned char* room(std::size_t most, std::size_t& size);
+    void grown(std::size_t room, std::size_t bytes);
+
+private:
+    std::vector<std::vector<unsigned char>> blocks_;  // all full but the last
+    std::uint64_t size_ = 0;
+};
+
 struct input_stream {
-    std::uint64_t position = 0;      // the bytes taken from the stream
-    std::uint64_t keep_until = 0;    // the bytes below this are kept once taken
-    std::vector<unsigned char> kept;  // the bytes from 0 that were kept
-    bool ended = false;              // the stream ended at `position`
+    std::uint64_t position = 0;    // the bytes taken from the stream
+    std::uint64_t keep_until = 0;  // the bytes below this are kept once taken
+    kept_bytes kept;               // the bytes from 0 that were kept
+    bool ended = false;            // the stream ended at `position`
 };
 
 // Fills `size` bytes from `offset`, from the kept bytes or the stream, which is read up
