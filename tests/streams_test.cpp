@@ -139,7 +139,6 @@ TEST(output_streams, write_their_front_at_once_and_hold_what_comes_ahead_of_it)
     EXPECT_EQ(finish_stream(stream).reason, passed_in_the_stream);  // bytes 3 and 4 are missing
     EXPECT_FALSE(write_stream(ends[1], stream, 3, b.data(), b.size()));  // fills the gap: all go
     EXPECT_EQ(stream.held, 0u);
-    EXPECT_EQ(stream.most_held, 4u);
     EXPECT_EQ(stream.position, 9u);
     EXPECT_FALSE(finish_stream(stream));
     EXPECT_EQ(write_stream(ends[1], stream, 2, a.data(), 1).reason, passed_in_the_stream);  // behind the front

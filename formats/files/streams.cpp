@@ -110,7 +110,6 @@ failure write_to_stream(int fd, output_stream& s, std::uint64_t offset, const un
     if (offset > s.position) {
         s.ahead.insert_or_assign(offset, std::vector<unsigned char>(from, from + size));
         s.held += size;
-        s.most_held = std::max(s.most_held, s.held);
         return {};
     }
     if (const int error = put(fd, from, size))

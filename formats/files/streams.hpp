@@ -68,7 +68,6 @@ struct output_stream {
     std::uint64_t position = 0;  // the bytes written to the stream
     std::map<std::uint64_t, std::vector<unsigned char>> ahead;  // by offset, past `position`
     std::uint64_t held = 0;       // the bytes in `ahead`
-    std::uint64_t most_held = 0;  // the most it ever held
 };
 
 // Gives a pipe room for a band's bytes, so that each end wakes the other less often;
