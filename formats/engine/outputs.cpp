@@ -36,8 +36,9 @@ std::string outputs_left(const std::vector<output_file>& files, const named_imag
 
 namespace {
 
-// Two outputs that are one file would each overwrite the other; an output that is a
-// device the input is read from would be overwritten while it is read.
+// Two outputs that are one file would each overwrite the other; an output written in
+// place (a device, or standard output opened on a file) that the input is read from
+// would be overwritten while it is read.
 failure refuse_shared_files(const image_input& in, const image_output& out)
 {
     for (std::size_t i = 0; i < out.files.size(); ++i) {
@@ -48,13 +49,13 @@ failure refuse_shared_files(const image_input& in, const image_output& out)
             if (const struct stat* other = out.files[j].target_status(); other != nullptr && same_file(*status, *other))
                 return {stage::writing, out.files[i].name(),
                         "the same file as " + shown_name(out.files[j].name()) + ", another output"};
-        if (!S_ISBLK(status->st_mode))
+        if (!out.files[i].in_place())
             continue;
+        const char* what = S_ISBLK(status->st_mode) ? "the same device as the input " : "the same file as the input ";
         for (const input_file& file : in.files) {
             struct stat input {};
             if (::fstat(file.fd.get(), &input) == 0 && same_file(*status, input))
-                return {stage::writing, out.files[i].name(),
-                        "the same device as the input " + shown_name(file.name) + ", which it would overwrite"};
+                return {stage::writing, out.files[i].name(), what + shown_name(file.name) + ", which it would overwrite"};
         }
     }
     return {};
