@@ -16,79 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.hpp"
 #include "layout_formulas.hpp"
-#include "test_support.hpp"
+#include "shared_folder.hpp"
 
 namespace rgbconv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bytes old_content = {'o', 'l', 'd'};
-constexpr uid_t nobody = 65534;
-
-bool have(const char* program)
-{
-    return ::access(program, X_OK) == 0;
-}
-
-bool protected_symlinks()
-{
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    return setting >> value && value == 1;
-}
-
-child_result run(const std::vector<std::string>& arguments, const std::string& input = "")
-{
-    child_options options;
-    options.arguments = arguments;
-    options.timeout = std::chrono::seconds(30);
-    return run_program(RGBCONV_BINARY, input, options);
-}
-
-// The program run through another: setpriv as nobody, or strace with its options.
-child_result run_through(const std::string& program, std::vector<std::string> before,
-                         const std::vector<std::string>& arguments, const std::string& input = "")
-{
-    child_options options;
-    before.push_back(RGBCONV_BINARY);
-    before.insert(before.end(), arguments.begin(), arguments.end());
-    options.arguments = before;
-    options.timeout = std::chrono::seconds(30);
-    return run_program(program, input, options);
-}
-
-// LeakSanitizer cannot work under strace, which the sanitizer build would report.
-const std::string leaks_unchecked = "-EASAN_OPTIONS=detect_leaks=0";
-
-std::vector<std::string> as_nobody()
-{
-    return {"--reuid=65534", "--regid=65534", "--clear-groups"};
-}
-
-bool no_temporary_left(const fs::path& folder = ".")
-{
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".rgbconv-"))
-            return false;
-    return true;
-}
-
-class shared_folder : public in_scratch_directory {
-protected:
-    void SetUp() override
-    {
-        in_scratch_directory::SetUp();
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "these cases need root, to act as two users";
-        fs::permissions(directory(), fs::perms::all);  // nobody may work here too
-        picture = test_picture(5, 3);
-        write_bytes("in.rgb", picture);
-    }
-    bytes picture;
-};
 
 TEST_F(shared_folder, a_link_another_user_planted_in_a_sticky_folder_is_refused)
 {
@@ -261,15 +195,6 @@ TEST_F(shared_folder, a_replaced_file_keeps_its_owner_mode_acl_and_attributes)
     }
     if (!has_acl || !has_attribute)
         GTEST_SKIP() << "this file system keeps no ACL or no user attribute; owner and mode were checked";
-}
-
-// The process strace started, which is the conversion.
-pid_t traced_child(pid_t strace)
-{
-    std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 TEST_F(shared_folder, a_named_temporary_is_removed_when_a_signal_ends_the_program)

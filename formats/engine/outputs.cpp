@@ -31,6 +31,10 @@ std::string outputs_left(const std::vector<output_file>& files, const named_imag
                                     listed(output_fate::created, " was created", " were created")})
         if (!part.empty())
             text += (text.empty() ? "" : ", ") + part;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (fates[i] == output_fate::kept_aside)
+            text += (text.empty() ? "" : ", ") + shown_name(names[i]) + " is gone: its old content is " +
+                    shown_name(files[i].kept_as());
     return text;
 }
 

@@ -160,8 +160,12 @@ int output_file::put_in_place(bool may_need_undo)
         aside_name_ = folder_entry(folder_.get(), aside);
         if (::renameat(folder_.get(), temporary, folder_.get(), target) != 0) {
             const int error = errno;
-            if (::renameat(folder_.get(), aside.c_str(), folder_.get(), target) == 0)
+            if (!put_back_aside()) {
+                // The old content stays where it is, and the failure says where.
                 aside_name_.forget();
+                kept_as_ = folder_shown_ == "." ? aside : folder_shown_ + (folder_shown_ == "/" ? "" : "/") + aside;
+                fate_ = output_fate::kept_aside;
+            }
             return error;
         }
         placed_ = placing::moved_aside;
@@ -171,6 +175,21 @@ int output_file::put_in_place(bool may_need_undo)
     signal_slot_.forget();
     fate_ = new_fate;
     return 0;
+}
+
+// The old content back under the target's name from its aside name: renamed, or else
+// linked there and its aside name removed.
+bool output_file::put_back_aside()
+{
+    const char* target = entry_.c_str();
+    if (::renameat(folder_.get(), aside_name_.c_str(), folder_.get(), target) == 0) {
+        aside_name_.forget();
+        return true;
+    }
+    if (::linkat(folder_.get(), aside_name_.c_str(), folder_.get(), target, 0) != 0)
+        return false;
+    aside_name_.remove();  // or later, with the leftovers
+    return true;
 }
 
 void output_file::undo()
@@ -185,9 +204,7 @@ void output_file::undo()
         undone = ::unlinkat(folder_.get(), target, 0) == 0;
         break;
     case placing::moved_aside:
-        undone = ::renameat(folder_.get(), aside_name_.c_str(), folder_.get(), target) == 0;
-        if (undone)
-            aside_name_.forget();
+        undone = put_back_aside();
         break;
     case placing::renamed_over:
     case placing::none:
@@ -199,10 +216,11 @@ void output_file::undo()
     }
 }
 
-void output_file::drop_old()
+// The names still this process's: the old content once the new one is in place, or
+// the temporary once an exchange is undone, or one never put in place.
+void output_file::remove_leftovers()
 {
-    if (placed_ == placing::exchanged)
-        temporary_name_.remove();
+    temporary_name_.remove();
     aside_name_.remove();
 }
 
@@ -230,7 +248,7 @@ failure commit_outputs(std::vector<output_file>& files)
         }
     }
     for (output_file& file : files)
-        file.drop_old();
+        file.remove_leftovers();
     return {};
 }
 

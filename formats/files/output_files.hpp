@@ -34,6 +34,7 @@ enum class output_fate {
     replaced,          // the new content is in place
     created,           // the new content is in place, where there was no file
     written_in_place,  // a device, FIFO or standard output, written as it is
+    kept_aside,        // its name leads nowhere: the old content could not be put back from kept_as()
 };
 
 class output_file {
@@ -52,6 +53,8 @@ public:
     // A target that cannot seek (a pipe, a FIFO), written front to back; else null.
     output_stream* stream() const { return stream_.get(); }
     output_fate fate() const { return fate_; }
+    // Where the old content lies, for kept_aside: a path beside the target.
+    const std::string& kept_as() const { return kept_as_; }
     bool in_place() const { return in_place_; }
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
@@ -83,8 +86,9 @@ private:
     int make_temporary();
     int name_temporary();
     int put_in_place(bool may_need_undo);
+    bool put_back_aside();
     void undo();
-    void drop_old();
+    void remove_leftovers();
 
     enum class placing { none, exchanged, created, moved_aside, renamed_over };
 
@@ -92,6 +96,7 @@ private:
     std::string name_;
     unique_fd folder_;        // the folder of the target; it outlives the names below
     std::string entry_;       // the target's name in folder_
+    std::string folder_shown_;  // folder_ as a message names it: "." or a path
     unique_fd target_;        // the existing target, as the kernel opened it
     struct stat target_status_ {};
     bool target_exists_ = false;
@@ -106,6 +111,7 @@ private:
     folder_entry aside_name_;       // the old content, moved aside for an undo
     placing placed_ = placing::none;
     output_fate fate_ = output_fate::unknown;
+    std::string kept_as_;
     std::unique_ptr<output_stream> stream_;
 };
 

@@ -27,6 +27,7 @@ int output_file::create_target()
     if (folder_.get() < 0)
         return errno;
     entry_ = last_part(name_);
+    folder_shown_ = folder_part(name_);
 
     // The kernel follows the links, with its rules for shared folders, and checks that
     // the file may be written. Another conversion may replace the file between the open
@@ -84,6 +85,7 @@ int output_file::open_target()
         return retry;
     folder_ = std::move(folder);
     entry_ = last_part(path);
+    folder_shown_ = folder_part(path);
     return 0;
 }
 

@@ -1,0 +1,81 @@
+// The commit where the file system has no exchange of two names: the old file moved
+// aside, the new one renamed in, and each failure on the way, made by strace. Each case
+// checks what the message says against what is on disk.
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "layout_formulas.hpp"
+#include "shared_folder.hpp"
+
+namespace rgbconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every renameat2 fails as where it has no exchange (EINVAL); renameat fails from its
+// `rename_fails_from`-th call on, and linkat from its `link_fails_from`-th (0: never).
+// The commit names the three temporaries with a linkat each, then moves the old red
+// plane aside with renameat 1, and puts the new one in its place with renameat 2.
+struct fallback_fault {
+    const char* name;
+    int rename_fails_from;
+    int link_fails_from;
+};
+
+class without_an_exchange : public shared_folder, public ::testing::WithParamInterface<fallback_fault> {};
+
+TEST_P(without_an_exchange, says_what_became_of_each_plane)
+{
+    if (!have("/usr/bin/strace"))
+        GTEST_SKIP() << "needs strace";
+    const fallback_fault f = GetParam();
+    for (const char* plane : {"p.r", "p.g", "p.b"})
+        write_bytes(plane, old_content);
+    std::vector<std::string> strace = {"-f", "-o", "/dev/null", leaks_unchecked, "-e", "inject=renameat2:error=EINVAL"};
+    if (f.rename_fails_from > 0)
+        strace.insert(strace.end(), {"-e", "inject=renameat:error=EACCES:when=" + std::to_string(f.rename_fails_from) + "+"});
+    if (f.link_fails_from > 0)
+        strace.insert(strace.end(), {"-e", "inject=linkat:error=EPERM:when=" + std::to_string(f.link_fails_from) + "+"});
+    const child_result result = run_through("/usr/bin/strace", strace, {"-s", "5x3", "in.rgb", "p.r"});
+    const std::vector<std::optional<bytes>> planes = read_layout(layout::planes, "p");
+
+    if (f.rename_fails_from == 0) {
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        const std::vector<bytes> expected = layout_files(layout::planes, picture, 5, 3);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(planes[k], expected[k]) << k;
+        EXPECT_EQ(directory_listing(), (std::set<std::string>{"in.rgb", "p.r", "p.g", "p.b"}));
+        return;
+    }
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(planes[1], old_content);
+    EXPECT_EQ(planes[2], old_content);
+    if (f.link_fails_from == 0) {
+        // The old red plane is renamed back, or, where that fails too, linked back.
+        EXPECT_EQ(result.err, "rgbconv: p.r: Permission denied; p.r, p.g and p.b are unchanged\n");
+        EXPECT_EQ(planes[0], old_content);
+        EXPECT_EQ(directory_listing(), (std::set<std::string>{"in.rgb", "p.r", "p.g", "p.b"}));
+        return;
+    }
+    // Nothing puts it back: it stays under the name it was moved to, which is said.
+    std::set<std::string> listing = directory_listing();
+    for (const char* name : {"in.rgb", "p.g", "p.b"})
+        EXPECT_EQ(listing.erase(name), 1u) << name;
+    ASSERT_EQ(listing.size(), 1u) << "the old red plane, and nothing else";
+    const std::string kept = *listing.begin();
+    EXPECT_EQ(read_bytes(kept), old_content);
+    EXPECT_EQ(result.err, "rgbconv: p.r: Permission denied; p.g and p.b are unchanged, p.r is gone: its old content is " +
+                              kept + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(commits, without_an_exchange,
+                         ::testing::Values(fallback_fault{"renames_only", 0, 0},
+                                           fallback_fault{"the_new_plane_refused", 2, 0},
+                                           fallback_fault{"the_new_plane_refused_and_no_way_back", 2, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rgbconv::test
