@@ -50,10 +50,12 @@ TEST_F(shared_folder, a_link_another_user_planted_in_a_sticky_folder_is_refused)
     EXPECT_FALSE(fs::exists("secret/new.cpi"));
 }
 
-// strace fails the N-th rename of the commit, or sends a signal as it begins.
+// strace fails the N-th rename of the commit, or sends a signal as it begins, or both:
+// the signal waits while the commit fails and is undone.
 struct commit_fault {
     int at;  // which plane's rename: 1 red, 2 green, 3 blue
     bool signal;
+    bool failure_too = false;
 };
 
 class interrupted_commit : public shared_folder, public ::testing::WithParamInterface<commit_fault> {};
@@ -65,13 +67,18 @@ TEST_P(interrupted_commit, leaves_every_old_plane_or_every_new_one)
     const commit_fault f = GetParam();
     for (const char* plane : {"x.r", "x.g", "x.b"})
         write_bytes(plane, old_content);
-    const std::string inject = "inject=renameat2:" + std::string(f.signal ? "signal=SIGINT" : "error=EACCES") +
-                               ":when=" + std::to_string(f.at);
+    const std::string inject = "inject=renameat2:" + std::string(f.failure_too ? "error=EACCES:" : "") +
+                               (f.signal ? "signal=SIGINT" : "error=EACCES") + ":when=" + std::to_string(f.at);
     const child_result result =
         run_through("/usr/bin/strace", {"-f", "-o", "/dev/null", leaks_unchecked, "-e", "trace=renameat2", "-e", inject},
                     {"-s", "5x3", "in.rgb", "x.r"});
     const std::vector<std::optional<bytes>> planes = read_layout(layout::planes, "x");
-    if (f.signal) {
+    if (f.signal && f.failure_too) {
+        // The commit fails and is undone before the signal ends the program.
+        EXPECT_NE(result.exit_status, 0);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(planes[k], old_content) << k;
+    } else if (f.signal) {
         // The signal waits until the commit is over, then ends the program.
         EXPECT_NE(result.exit_status, 0);
         const std::vector<bytes> expected = layout_files(layout::planes, picture, 5, 3);
@@ -90,9 +97,12 @@ TEST_P(interrupted_commit, leaves_every_old_plane_or_every_new_one)
 
 INSTANTIATE_TEST_SUITE_P(planes, interrupted_commit,
                          ::testing::Values(commit_fault{1, false}, commit_fault{2, false}, commit_fault{3, false},
-                                           commit_fault{1, true}, commit_fault{2, true}, commit_fault{3, true}),
+                                           commit_fault{1, true}, commit_fault{2, true}, commit_fault{3, true},
+                                           commit_fault{1, true, true}, commit_fault{2, true, true},
+                                           commit_fault{3, true, true}),
                          [](const auto& info) {
-                             return std::string(info.param.signal ? "signal" : "failure") + "_at_rename_" +
+                             return std::string(info.param.signal ? "signal" : "failure") +
+                                    (info.param.failure_too ? "_and_failure" : "") + "_at_rename_" +
                                     std::to_string(info.param.at);
                          });
 

@@ -233,9 +233,16 @@ failure commit_outputs(std::vector<output_file>& files)
             folders.push_back(file.folder_.get());
     const folder_locks locks(folders);
 
+    // Whatever happens, the names made here go before the signals held are let through:
+    // a signal then ends the program without the destructors.
+    const auto leftovers_removed = [&](failure f) {
+        for (output_file& file : files)
+            file.remove_leftovers();
+        return f;
+    };
     for (std::size_t i = 0; i < files.size(); ++i)
         if (const int error = files[i].name_temporary())
-            return files[i].failed(error);
+            return leftovers_removed(files[i].failed(error));
     std::size_t last_placed = 0;  // after it, no failure can call for an undo
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].in_place_)
@@ -244,12 +251,10 @@ failure commit_outputs(std::vector<output_file>& files)
         if (const int error = files[i].put_in_place(i < last_placed)) {
             for (std::size_t j = i; j-- > 0;)
                 files[j].undo();
-            return files[i].failed(error);
+            return leftovers_removed(files[i].failed(error));
         }
     }
-    for (output_file& file : files)
-        file.remove_leftovers();
-    return {};
+    return leftovers_removed({});
 }
 
 }  // namespace rgbconv
