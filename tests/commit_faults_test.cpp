@@ -1,9 +1,14 @@
 // The commit where the file system has no exchange of two names: the old file moved
-// aside, the new one renamed in, and each failure on the way, made by strace. Each case
-// checks what the message says against what is on disk.
+// aside, the new one renamed in, and each failure on the way, made by strace; and a
+// conversion through a link that leads nowhere, ended by a signal before its commit.
+// Each case checks what the message says against what is on disk.
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,46 @@ INSTANTIATE_TEST_SUITE_P(commits, without_an_exchange,
                                            fallback_fault{"the_new_plane_refused", 2, 0},
                                            fallback_fault{"the_new_plane_refused_and_no_way_back", 2, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the process has a file open in `folder` that has no name: its temporary.
+bool writes_unnamed_file(pid_t pid, const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.starts_with(folder.string() + "/") && target.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+class ended_through_a_link : public shared_folder, public ::testing::WithParamInterface<int> {};
+
+// The file a link leads to is made at the commit: a conversion ended before it, however
+// it ends, leaves nothing where the link leads.
+TEST_P(ended_through_a_link, leaves_nothing_where_the_link_leads)
+{
+    fs::create_directory("sub");
+    fs::create_symlink("sub/new.cpi", "link.cpi");
+    child_options options;
+    options.arguments = {"-s", "5x3", "rgb:-", "link.cpi"};  // waits for its input on a pipe
+    child_process child(RGBCONV_BINARY, options);
+    child.write(std::string(picture.begin(), picture.begin() + 10));
+    const fs::path folder = fs::canonical("sub");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writes_unnamed_file(child.pid(), folder) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!writes_unnamed_file(child.pid(), folder))
+        GTEST_SKIP() << "no unnamed temporary was seen: this file system cannot make one";
+    EXPECT_FALSE(fs::exists("sub/new.cpi")) << "not while the conversion runs";
+    ::kill(child.pid(), GetParam());
+    EXPECT_EQ(child.finish().exit_status, -1) << "ended by the signal";
+    EXPECT_TRUE(fs::is_empty("sub"));
+    EXPECT_EQ(directory_listing(), (std::set<std::string>{"in.rgb", "link.cpi", "sub"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, ended_through_a_link, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGKILL"); });
 
 }  // namespace
 }  // namespace rgbconv::test

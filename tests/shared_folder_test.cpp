@@ -141,6 +141,39 @@ TEST_F(shared_folder, outputs_that_are_one_file_are_refused)
     EXPECT_TRUE(no_temporary_left());
 }
 
+// A link that leads nowhere, to another output's name or where another link leads: the
+// outputs would be one file once created.
+TEST_F(shared_folder, outputs_that_would_be_one_new_file_are_refused)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+        std::string err;
+    } cases[] = {
+        {{{"q.g", "q.r"}}, "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", (fs::current_path() / "sub/../q.r").string()}},
+         "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", "n.r"}, {"q.b", "sub/../n.r"}},
+         "rgbconv: q.b: the same file as q.g, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", "l.r"}, {"l.r", "q.r"}},
+         "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+    };
+    fs::create_directory("sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::set<std::string> before = {"in.rgb", "sub"};
+        for (const auto& [name, target] : c.links) {
+            fs::create_symlink(target, name);
+            before.insert(name);
+        }
+        const child_result result = run({"-s", "5x3", "in.rgb", "q.r"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(directory_listing(), before) << "nothing created, no temporary left";
+        for (const auto& link : c.links)
+            fs::remove(link.first);
+    }
+}
+
 TEST_F(shared_folder, a_name_of_255_bytes_is_written)
 {
     const std::string name = std::string(251, 'n') + ".cpi";

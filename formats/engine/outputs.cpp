@@ -40,20 +40,20 @@ std::string outputs_left(const std::vector<output_file>& files, const named_imag
 
 namespace {
 
-// Two outputs that are one file would each overwrite the other; an output written in
+// Two outputs that are one file, or would be, would each overwrite the other; an output written in
 // place (a device, or standard output opened on a file) that the input is read from
 // would be overwritten while it is read.
 failure refuse_shared_files(const image_input& in, const image_output& out)
 {
     for (std::size_t i = 0; i < out.files.size(); ++i) {
         const struct stat* status = out.files[i].target_status();
-        if (status == nullptr || !(S_ISREG(status->st_mode) || S_ISBLK(status->st_mode)))
+        if (status != nullptr && !(S_ISREG(status->st_mode) || S_ISBLK(status->st_mode)))
             continue;
         for (std::size_t j = 0; j < i; ++j)
-            if (const struct stat* other = out.files[j].target_status(); other != nullptr && same_file(*status, *other))
+            if (out.files[i].same_target(out.files[j]))
                 return {stage::writing, out.files[i].name(),
                         "the same file as " + shown_name(out.files[j].name()) + ", another output"};
-        if (!out.files[i].in_place())
+        if (status == nullptr || !out.files[i].in_place())
             continue;
         const char* what = S_ISBLK(status->st_mode) ? "the same device as the input " : "the same file as the input ";
         for (const input_file& file : in.files) {

@@ -24,6 +24,15 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool output_file::same_target(const output_file& other) const
+{
+    if (target_exists_ || other.target_exists_)
+        return target_exists_ && other.target_exists_ && same_file(target_status_, other.target_status_);
+    struct stat folder {}, other_folder {};
+    return entry_ == other.entry_ && ::fstat(folder_.get(), &folder) == 0 &&
+           ::fstat(other.folder_.get(), &other_folder) == 0 && same_file(folder, other_folder);
+}
+
 output_fate fate_of_untouched(const std::string& name)
 {
     if (name == standard_output_name)
@@ -79,16 +88,6 @@ private:
 
 }  // namespace
 
-output_file::~output_file()
-{
-    // A file made through a link that led nowhere, when the conversion failed. A file
-    // moved from has no folder, and leaves nothing to remove.
-    struct stat now {};
-    if (made_by_link_ && fate_ != output_fate::created && folder_.get() >= 0 &&
-        ::fstatat(folder_.get(), entry_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, target_status_))
-        ::unlinkat(folder_.get(), entry_.c_str(), 0);
-}
-
 failure output_file::failed(int error) const
 {
     switch (error) {
@@ -134,10 +133,20 @@ int output_file::put_in_place(bool may_need_undo)
     const bool name_exists = ::stat(name_.c_str(), &named) == 0;
     if (entry_exists != name_exists || (entry_exists && (!S_ISREG(entry.st_mode) || !same_file(entry, named))))
         return name_leads_elsewhere;
+    if (made_by_link_) {
+        unique_fd folder;
+        std::string leads_to;
+        struct stat was {}, is {};
+        if (const int error = where_link_leads(folder, leads_to))
+            return error == retry ? name_leads_elsewhere : error;
+        if (leads_to != entry_ || ::fstat(folder.get(), &is) != 0 || ::fstat(folder_.get(), &was) != 0 ||
+            !same_file(is, was))
+            return name_leads_elsewhere;
+    }
 
     const char* temporary = temporary_name_.c_str();
     const char* target = entry_.c_str();
-    const output_fate new_fate = entry_exists && !made_by_link_ ? output_fate::replaced : output_fate::created;
+    const output_fate new_fate = entry_exists ? output_fate::replaced : output_fate::created;
     if (!entry_exists) {
         if (::renameat2(folder_.get(), temporary, folder_.get(), target, RENAME_NOREPLACE) != 0) {
             if (!rename_unsupported(errno) || ::renameat(folder_.get(), temporary, folder_.get(), target) != 0)

@@ -4,7 +4,8 @@
 //
 // The file a name leads to is the one the kernel opens, links followed by the kernel
 // and its rules (a link that another user planted in a shared sticky folder is refused
-// there). The temporary goes in that file's folder; when every output is complete, the
+// there); where a link leads nowhere, the file is made where it leads, at the commit.
+// The temporary goes in that file's folder; when every output is complete, the
 // commit takes a lock on those folders, holds back the signals that end a program from
 // a terminal, checks that each name still leads where it did, and exchanges each
 // temporary with its target, undoing the exchanges done when a later one fails. A
@@ -43,9 +44,8 @@ public:
     // Each member that owns a file or a name leaves none behind when it moves.
     output_file(output_file&&) noexcept = default;
     output_file& operator=(output_file&&) = delete;
-    // Removes the temporary, and an old content kept for an undo (by the members), and
-    // a file made through a link for a conversion that failed.
-    ~output_file();
+    // Removes the temporary, and an old content kept for an undo (by the members).
+    ~output_file() = default;
 
     const std::string& name() const { return name_; }
     // Where the bands go: the temporary, or a device, FIFO or standard output itself.
@@ -58,6 +58,9 @@ public:
     bool in_place() const { return in_place_; }
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
+    // Whether the two names lead to one file, after create(): one that exists, or one
+    // that each would create (a link that leads nowhere, and the name it leads to).
+    bool same_target(const output_file& other) const;
 
     // Opens the target through the kernel and makes the temporary beside it. An existing
     // regular file must be writable; a device or FIFO is opened without blocking (a FIFO
@@ -81,6 +84,7 @@ private:
     failure failed(int error) const;
     int create_target();
     int open_target();
+    int where_link_leads(unique_fd& folder, std::string& entry) const;
     int open_standard_output();
     int written_in_place();
     int make_temporary();
@@ -101,7 +105,7 @@ private:
     struct stat target_status_ {};
     bool target_exists_ = false;
     bool in_place_ = false;
-    bool made_by_link_ = false;  // the target was made through a link that led nowhere
+    bool made_by_link_ = false;  // the target is made at the commit, where a link leads
 
     // The replacement. Members go in the reverse order, so the signal handler forgets
     // the temporary's name only after the name is removed.
