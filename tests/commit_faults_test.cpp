@@ -1,6 +1,7 @@
 // The commit where the file system has no exchange of two names: the old file moved
 // aside, the new one renamed in, and each failure on the way, made by strace; and a
-// conversion through a link that leads nowhere, ended by a signal before its commit.
+// conversion through a link that leads nowhere, ended by a signal before its commit;
+// and what a replacement that succeeded left undone, told on standard error.
 // Each case checks what the message says against what is on disk.
 
 #include <signal.h>
@@ -29,6 +30,11 @@ struct fallback_fault {
     int rename_fails_from;
     int link_fails_from;
 };
+
+void PrintTo(const fallback_fault& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 class without_an_exchange : public shared_folder, public ::testing::WithParamInterface<fallback_fault> {};
 
@@ -81,6 +87,57 @@ INSTANTIATE_TEST_SUITE_P(commits, without_an_exchange,
                                            fallback_fault{"the_new_plane_refused", 2, 0},
                                            fallback_fault{"the_new_plane_refused_and_no_way_back", 2, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A system call of the replacement failed by strace: the new file is in place, the exit
+// status 0, and a warning says what was not done.
+struct undone_step {
+    const char* name;
+    const char* inject;
+    std::string warning;  // after "rgbconv: ", up to the name of what is left, if any
+    bool old_content_left;
+};
+
+void PrintTo(const undone_step& step, std::ostream* os)
+{
+    *os << step.name;
+}
+
+class left_undone : public shared_folder, public ::testing::WithParamInterface<undone_step> {};
+
+TEST_P(left_undone, is_told_on_standard_error)
+{
+    if (!have("/usr/bin/strace"))
+        GTEST_SKIP() << "needs strace";
+    const undone_step& step = GetParam();
+    write_bytes("k.cpi", old_content);
+    const child_result result = run_through(
+        "/usr/bin/strace", {"-f", "-o", "/dev/null", leaks_unchecked, "-e", step.inject}, {"-s", "5x3", "in.rgb", "k.cpi"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(read_bytes("k.cpi"), layout_files(layout::cpi, picture, 5, 3)[0]);
+    std::set<std::string> listing = directory_listing();
+    listing.erase("in.rgb");
+    listing.erase("k.cpi");
+    if (!step.old_content_left) {
+        EXPECT_EQ(result.err, "rgbconv: " + step.warning + "\n");
+        EXPECT_TRUE(listing.empty());
+        return;
+    }
+    ASSERT_EQ(listing.size(), 1u) << "the old content, and nothing else";
+    const std::string left = *listing.begin();
+    EXPECT_EQ(read_bytes(left), old_content);
+    EXPECT_EQ(result.err, "rgbconv: " + step.warning + left + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    replacements, left_undone,
+    ::testing::Values(undone_step{"old_content_not_removed", "inject=unlinkat:error=EPERM",
+                                  "k.cpi: its old contents could not be removed: Operation not permitted; they are in ",
+                                  true},
+                      undone_step{"attributes_not_listed", "inject=flistxattr:error=EIO",
+                                  "k.cpi: its extended attributes could not be read, and were not copied: "
+                                  "Input/output error",
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Whether the process has a file open in `folder` that has no name: its temporary.
 bool writes_unnamed_file(pid_t pid, const fs::path& folder)

@@ -80,14 +80,26 @@ result<std::unique_ptr<image_writer>> create_outputs(const image_input& in, imag
     return record_of(out.kind).writer(out, g);
 }
 
-failure commit_outputs(image_writer& writer, image_output& out)
+failure commit_outputs(image_writer& writer, image_output& out, std::vector<std::string>& warnings)
 {
     if (failure f = writer.finish())
         return f;
     for (output_file& file : out.files)
         if (failure f = file.finish())
             return f;
-    return commit_outputs(out.files);
+    if (failure f = commit_outputs(out.files))
+        return f;
+    for (const output_file& file : out.files) {
+        const std::string name = shown_name(file.name());
+        if (const int error = file.attributes_unlisted())
+            warnings.push_back(name + ": its extended attributes could not be read, and were not copied: " +
+                               system_failure(stage::writing, {}, error).reason);
+        if (const int error = file.old_content_not_removed())
+            warnings.push_back(name + ": its old contents could not be removed: " +
+                               system_failure(stage::writing, {}, error).reason + "; they are in " +
+                               shown_name(file.old_content_left_at()));
+    }
+    return {};
 }
 
 }  // namespace rgbconv

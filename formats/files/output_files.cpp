@@ -172,7 +172,7 @@ int output_file::put_in_place(bool may_need_undo)
             if (!put_back_aside()) {
                 // The old content stays where it is, and the failure says where.
                 aside_name_.forget();
-                kept_as_ = folder_shown_ == "." ? aside : folder_shown_ + (folder_shown_ == "/" ? "" : "/") + aside;
+                kept_as_ = beside_target(aside);
                 fate_ = output_fate::kept_aside;
             }
             return error;
@@ -225,12 +225,23 @@ void output_file::undo()
     }
 }
 
+std::string output_file::beside_target(const std::string& entry) const
+{
+    return folder_shown_ == "." ? entry : folder_shown_ + (folder_shown_ == "/" ? "" : "/") + entry;
+}
+
 // The names still this process's: the old content once the new one is in place, or
 // the temporary once an exchange is undone, or one never put in place.
-void output_file::remove_leftovers()
+void output_file::remove_leftovers(bool committed)
 {
-    temporary_name_.remove();
-    aside_name_.remove();
+    for (folder_entry* name : {&temporary_name_, &aside_name_}) {
+        const std::string entry = name->c_str();
+        if (!name->remove() && committed) {
+            old_content_not_removed_ = errno;
+            old_content_left_at_ = beside_target(entry);
+            name->forget();
+        }
+    }
 }
 
 failure commit_outputs(std::vector<output_file>& files)
@@ -246,7 +257,7 @@ failure commit_outputs(std::vector<output_file>& files)
     // a signal then ends the program without the destructors.
     const auto leftovers_removed = [&](failure f) {
         for (output_file& file : files)
-            file.remove_leftovers();
+            file.remove_leftovers(!f);
         return f;
     };
     for (std::size_t i = 0; i < files.size(); ++i)

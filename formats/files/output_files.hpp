@@ -55,6 +55,12 @@ public:
     output_fate fate() const { return fate_; }
     // Where the old content lies, for kept_aside: a path beside the target.
     const std::string& kept_as() const { return kept_as_; }
+    // What a conversion that succeeded did not do, as an errno value, or 0: list the
+    // replaced file's extended attributes to copy them; remove the old content, which
+    // is at old_content_left_at() then.
+    int attributes_unlisted() const { return attributes_unlisted_; }
+    int old_content_not_removed() const { return old_content_not_removed_; }
+    const std::string& old_content_left_at() const { return old_content_left_at_; }
     bool in_place() const { return in_place_; }
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
@@ -92,7 +98,8 @@ private:
     int put_in_place(bool may_need_undo);
     bool put_back_aside();
     void undo();
-    void remove_leftovers();
+    void remove_leftovers(bool committed);
+    std::string beside_target(const std::string& entry) const;
 
     enum class placing { none, exchanged, created, moved_aside, renamed_over };
 
@@ -116,6 +123,9 @@ private:
     placing placed_ = placing::none;
     output_fate fate_ = output_fate::unknown;
     std::string kept_as_;
+    int attributes_unlisted_ = 0;
+    int old_content_not_removed_ = 0;
+    std::string old_content_left_at_;
     std::unique_ptr<output_stream> stream_;
 };
 

@@ -187,7 +187,7 @@ failure output_file::finish()
         return named(finish_stream(*stream_), name_);
     if (in_place_ || !target_exists_)
         return {};
-    return named(copy_status(target_.get(), target_status_, temporary_.get()), name_);
+    return named(copy_status(target_.get(), target_status_, temporary_.get(), attributes_unlisted_), name_);
 }
 
 }  // namespace rgbconv
