@@ -1,13 +1,19 @@
 // The commit where the file system has no exchange of two names: the old file moved
 // aside, the new one renamed in, and each failure on the way, made by strace; and a
 // conversion through a link that leads nowhere, ended by a signal before its commit;
-// and what a replacement that succeeded left undone, told on standard error.
+// what a replacement that succeeded left undone, told on standard error; and a commit
+// that waits for another program's lock on its folder.
 // Each case checks what the message says against what is on disk.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <string>
@@ -178,6 +184,66 @@ TEST_P(ended_through_a_link, leaves_nothing_where_the_link_leads)
 
 INSTANTIATE_TEST_SUITE_P(signals, ended_through_a_link, ::testing::Values(SIGTERM, SIGKILL),
                          [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGKILL"); });
+
+// Whether /proc/locks shows the process waiting for a flock.
+bool waits_for_flock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string waiter = "-> FLOCK  ADVISORY  WRITE " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(waiter) != std::string::npos)
+            return true;
+    return false;
+}
+
+// What ends the wait: a signal, or 0 for the lock let go.
+class waiting_for_a_lock : public shared_folder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(waiting_for_a_lock, says_whom_it_waits_for_and_ends_with_a_signal)
+{
+    const int ending = GetParam();
+    struct sigaction current {};
+    if (ending != 0 && ::sigaction(ending, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "the signal is ignored here, and so in the program";
+    // A shared sticky folder whose lock this process holds, as another user's would.
+    fs::create_directory("S");
+    ASSERT_EQ(::chmod("S", 01777), 0);
+    write_bytes("S/o.cpi", old_content);
+    const int folder = ::open("S", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+
+    child_options options;
+    options.arguments = {"-s", "5x3", "in.rgb", "S/o.cpi"};
+    options.timeout = std::chrono::seconds(10);
+    child_process child(RGBCONV_BINARY, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!waits_for_flock(child.pid()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waits_for_flock(child.pid()));
+    if (ending != 0)
+        ::kill(child.pid(), ending);
+    else
+        ::close(folder);
+    const child_result result = child.finish();
+    if (ending != 0)
+        ::close(folder);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err,
+              "rgbconv: S: waiting for another program's lock on the folder (pid " + std::to_string(::getpid()) + ")\n");
+    if (ending != 0) {
+        EXPECT_EQ(result.exit_status, -1) << "ended by the signal";
+        EXPECT_EQ(read_bytes("S/o.cpi"), old_content);
+    } else {
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(read_bytes("S/o.cpi"), layout_files(layout::cpi, picture, 5, 3)[0]);
+    }
+    EXPECT_TRUE(no_temporary_left("S"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ends, waiting_for_a_lock, ::testing::Values(SIGINT, SIGTERM, 0), [](const auto& info) {
+    return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "the_lock_let_go");
+});
 
 }  // namespace
 }  // namespace rgbconv::test

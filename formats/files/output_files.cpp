@@ -6,13 +6,13 @@
 #include "formats/files/output_files.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
+#include "formats/files/folder_locks.hpp"
 #include "formats/files/folder_paths.hpp"
 
 namespace rgbconv {
@@ -49,42 +49,6 @@ bool rename_unsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
-
-// Locks on the outputs' folders, each taken once and in one order, so that two
-// conversions of the same outputs put theirs in place one after the other.
-class folder_locks {
-public:
-    explicit folder_locks(const std::vector<int>& folders)
-    {
-        std::vector<std::pair<std::pair<dev_t, ino_t>, int>> order;
-        for (const int folder : folders) {
-            struct stat status {};
-            if (::fstat(folder, &status) == 0)
-                order.push_back({{status.st_dev, status.st_ino}, folder});
-        }
-        std::sort(order.begin(), order.end());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && order[i].first == order[i - 1].first)
-                continue;
-            int result;
-            do
-                result = ::flock(order[i].second, LOCK_EX);
-            while (result != 0 && errno == EINTR);
-            if (result == 0)
-                locked_.push_back(order[i].second);
-        }
-    }
-    ~folder_locks()
-    {
-        for (const int folder : locked_)
-            ::flock(folder, LOCK_UN);
-    }
-    folder_locks(const folder_locks&) = delete;
-    folder_locks& operator=(const folder_locks&) = delete;
-
-private:
-    std::vector<int> locked_;
-};
 
 }  // namespace
 
@@ -246,12 +210,14 @@ void output_file::remove_leftovers(bool committed)
 
 failure commit_outputs(std::vector<output_file>& files)
 {
-    const signals_held held;
-    std::vector<int> folders;
+    // The signals are held once the locks are taken, and until they are let go.
+    std::optional<signals_held> held;
+    std::vector<folder_to_lock> folders;
     for (const output_file& file : files)
         if (!file.in_place_)
-            folders.push_back(file.folder_.get());
+            folders.push_back({file.folder_.get(), file.folder_shown_});
     const folder_locks locks(folders);
+    held.emplace();
 
     // Whatever happens, the names made here go before the signals held are let through:
     // a signal then ends the program without the destructors.

@@ -60,6 +60,9 @@ int output_file::open_target()
             return error;
         if (::fstatat(folder.get(), leads_to.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
             return retry;  // made meanwhile
+        std::string shown;
+        if (path_of(folder.get(), shown))
+            folder_shown_ = shown;
         folder_ = std::move(folder);
         entry_ = std::move(leads_to);
         made_by_link_ = true;
