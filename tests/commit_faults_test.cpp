@@ -2,7 +2,7 @@
 // aside, the new one renamed in, and each failure on the way, made by strace; and a
 // conversion through a link that leads nowhere, ended by a signal before its commit;
 // what a replacement that succeeded left undone, told on standard error; and a commit
-// that waits for another program's lock on its folder.
+// that waits for another program's lock on its folder, or locks one it may not read.
 // Each case checks what the message says against what is on disk.
 
 #include <fcntl.h>
@@ -244,6 +244,50 @@ TEST_P(waiting_for_a_lock, says_whom_it_waits_for_and_ends_with_a_signal)
 INSTANTIATE_TEST_SUITE_P(ends, waiting_for_a_lock, ::testing::Values(SIGINT, SIGTERM, 0), [](const auto& info) {
     return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "the_lock_let_go");
 });
+
+// A folder nobody may write in but not list (mode 0300): its descriptor cannot be locked,
+// and the writers lock a file in it instead, which goes with the lock.
+TEST_F(shared_folder, writers_in_a_folder_they_cannot_read_never_leave_a_mix)
+{
+    if (!have("/usr/bin/setpriv") || !have("/usr/bin/strace"))
+        GTEST_SKIP() << "needs setpriv and strace";
+    constexpr int writers = 5;
+    std::vector<std::vector<bytes>> sets;
+    for (int w = 0; w < writers; ++w) {
+        bytes samples = test_picture(5, 3);
+        for (unsigned char& sample : samples)
+            sample = static_cast<unsigned char>(sample + 40 * w);
+        write_bytes("in" + std::to_string(w) + ".rgb", samples);
+        sets.push_back(layout_files(layout::planes, samples, 5, 3));
+    }
+    fs::create_directory("W");
+    ASSERT_EQ(::chown("W", nobody, nobody), 0);
+    ASSERT_EQ(::chmod("W", 0300), 0);
+    // Each rename of the commit is slowed, so that the commits would overlap unlocked.
+    std::vector<std::string> slowed_as_nobody = {"-f", "-o", "/dev/null", leaks_unchecked,
+                                                 "-e", "inject=renameat2:delay_enter=3000", "/usr/bin/setpriv"};
+    for (const std::string& option : as_nobody())
+        slowed_as_nobody.push_back(option);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<child_result> results(writers);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                results[static_cast<std::size_t>(w)] = run_through(
+                    "/usr/bin/strace", slowed_as_nobody, {"-s", "5x3", "in" + std::to_string(w) + ".rgb", "W/c.r"});
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const child_result& result : results)
+            ASSERT_EQ(result.exit_status, 0) << result.err;
+        const std::vector<std::optional<bytes>> planes = read_layout(layout::planes, "W/c");
+        bool one_set = false;
+        for (const std::vector<bytes>& set : sets)
+            one_set = one_set || (planes[0] == set[0] && planes[1] == set[1] && planes[2] == set[2]);
+        ASSERT_TRUE(one_set) << "round " << round;
+    }
+    EXPECT_TRUE(no_temporary_left("W")) << "no temporary and no lock file";
+}
 
 }  // namespace
 }  // namespace rgbconv::test

@@ -1,5 +1,6 @@
 #include "formats/files/folder_locks.hpp"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,6 +20,15 @@ namespace rgbconv {
 namespace {
 
 lock_wait_notice wait_notice = nullptr;
+
+// The lock file of a folder that cannot be locked itself: not a name temporary_name()
+// makes.
+constexpr const char* lock_file_name = ".rgbconv-lock";
+
+bool same_inode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The process /proc/locks names as holding a flock on the file of `fd`.
 pid_t lock_holder(int fd)
@@ -85,15 +95,39 @@ folder_locks::folder_locks(const std::vector<folder_to_lock>& folders)
         if (i > 0 && order[i].first == order[i - 1].first)
             continue;
         const folder_to_lock& folder = *order[i].second;
-        if (lock_waiting(folder.fd, folder.shown))
-            held_.push_back(folder.fd);
+        if (lock_waiting(folder.fd, folder.shown)) {
+            held_.push_back({folder.fd, -1});
+            continue;
+        }
+        if (errno != EBADF)
+            continue;
+        // The lock file, until the one locked is the one its name leads to: a holder
+        // removes it before it lets go.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int file = ::openat(folder.fd, lock_file_name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (file < 0)
+                break;
+            struct stat locked {}, named {};
+            if (lock_waiting(file, folder.shown) && ::fstat(file, &locked) == 0 &&
+                ::fstatat(folder.fd, lock_file_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(locked, named)) {
+                held_.push_back({file, folder.fd});
+                break;
+            }
+            ::close(file);
+        }
     }
 }
 
 folder_locks::~folder_locks()
 {
-    for (const int folder : held_)
-        ::flock(folder, LOCK_UN);
+    for (const lock& held : held_) {
+        if (held.folder >= 0) {
+            ::unlinkat(held.folder, lock_file_name, 0);
+            ::close(held.fd);
+        } else {
+            ::flock(held.fd, LOCK_UN);
+        }
+    }
 }
 
 }  // namespace rgbconv

@@ -2,9 +2,11 @@
 // Locks on the outputs' folders, each taken once and in one order, so that two
 // conversions of the same outputs put theirs in place one after the other.
 //
-// A folder is locked with flock. A lock held by another program is waited for with the
-// ending signals let through, which end the program as they would; after a second the
-// notice set with on_lock_wait() is told whom the wait is for.
+// A folder is locked with flock. One the process may write in but not read, whose
+// descriptor cannot be locked, is locked through a file of its own in it, which is
+// removed with the lock. A lock held by another program is waited for with the ending
+// signals let through, which end the program as they would; after a second the notice
+// set with on_lock_wait() is told whom the wait is for.
 
 #include <sys/types.h>
 
@@ -33,7 +35,11 @@ public:
     folder_locks& operator=(const folder_locks&) = delete;
 
 private:
-    std::vector<int> held_;
+    struct lock {
+        int fd;             // the descriptor locked
+        int folder;         // where a lock file is, or -1
+    };
+    std::vector<lock> held_;
 };
 
 }  // namespace rgbconv
