@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "command_line/command_line.hpp"
+#include "formats/files/folder_locks.hpp"
+#include "formats/quoting.hpp"
 #include "numbers.hpp"
 #include "menu/menu.hpp"
 #if RGBCONV_LINE_EDITING
@@ -42,6 +44,15 @@ rgbconv::screen this_screen()
     return at;
 }
 
+// A conversion that waits for another program to let go of a folder's lock says so.
+void tell_of_lock_wait(const std::string& folder, pid_t holder)
+{
+    std::cout.flush();
+    std::cerr << "rgbconv: " << rgbconv::shown_name(folder) << ": waiting for another program's lock on the folder"
+              << (holder > 0 ? " (pid " + std::to_string(holder) + ")" : "") << "\n";
+    std::cerr.flush();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +60,7 @@ int main(int argc, char** argv)
     // A file-size limit is then a write failure that is reported, not the end of the
     // program.
     std::signal(SIGXFSZ, SIG_IGN);
+    rgbconv::on_lock_wait(tell_of_lock_wait);
     // A pipe whose reader has gone is a write failure too, with its reason, exit status 1
     // and every output left as it was.
     if (argc > 1) {

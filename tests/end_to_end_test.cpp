@@ -63,6 +63,26 @@ TEST_F(end_to_end, a_dialogue_that_cannot_be_written_is_a_failure)
     EXPECT_EQ(read_bytes("p.cpi"), (bytes{1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}));
 }
 
+// Standard output opened by the shell on the input, for writing or for appending, would
+// be overwritten while it is read: refused before a byte is written.
+TEST_F(end_to_end, standard_output_on_the_input_is_refused)
+{
+    const bytes picture = test_picture(64, 64);
+    for (const char* redirection : {"1<>", ">>"}) {
+        SCOPED_TRACE(redirection);
+        write_bytes("io.rgb", picture);
+        const std::string command =
+            std::string(RGBCONV_BINARY) + " -s 64x64 io.rgb cpi:- " + redirection + "io.rgb 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const bytes err = read_bytes("err.txt").value_or(bytes{});
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  "rgbconv: standard output: the same file as the input io.rgb, which it would overwrite\n");
+        EXPECT_EQ(read_bytes("io.rgb"), picture);
+    }
+}
+
 // Where the machine has one, in memory: these tests move gigabytes.
 class large_images : public in_scratch_directory {
 protected:

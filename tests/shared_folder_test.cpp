@@ -16,79 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.hpp"
 #include "layout_formulas.hpp"
-#include "test_support.hpp"
+#include "shared_folder.hpp"
 
 namespace rgbconv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bytes old_content = {'o', 'l', 'd'};
-constexpr uid_t nobody = 65534;
-
-bool have(const char* program)
-{
-    return ::access(program, X_OK) == 0;
-}
-
-bool protected_symlinks()
-{
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    return setting >> value && value == 1;
-}
-
-child_result run(const std::vector<std::string>& arguments, const std::string& input = "")
-{
-    child_options options;
-    options.arguments = arguments;
-    options.timeout = std::chrono::seconds(30);
-    return run_program(RGBCONV_BINARY, input, options);
-}
-
-// The program run through another: setpriv as nobody, or strace with its options.
-child_result run_through(const std::string& program, std::vector<std::string> before,
-                         const std::vector<std::string>& arguments, const std::string& input = "")
-{
-    child_options options;
-    before.push_back(RGBCONV_BINARY);
-    before.insert(before.end(), arguments.begin(), arguments.end());
-    options.arguments = before;
-    options.timeout = std::chrono::seconds(30);
-    return run_program(program, input, options);
-}
-
-// LeakSanitizer cannot work under strace, which the sanitizer build would report.
-const std::string leaks_unchecked = "-EASAN_OPTIONS=detect_leaks=0";
-
-std::vector<std::string> as_nobody()
-{
-    return {"--reuid=65534", "--regid=65534", "--clear-groups"};
-}
-
-bool no_temporary_left(const fs::path& folder = ".")
-{
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".rgbconv-"))
-            return false;
-    return true;
-}
-
-class shared_folder : public in_scratch_directory {
-protected:
-    void SetUp() override
-    {
-        in_scratch_directory::SetUp();
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "these cases need root, to act as two users";
-        fs::permissions(directory(), fs::perms::all);  // nobody may work here too
-        picture = test_picture(5, 3);
-        write_bytes("in.rgb", picture);
-    }
-    bytes picture;
-};
 
 TEST_F(shared_folder, a_link_another_user_planted_in_a_sticky_folder_is_refused)
 {
@@ -116,10 +50,12 @@ TEST_F(shared_folder, a_link_another_user_planted_in_a_sticky_folder_is_refused)
     EXPECT_FALSE(fs::exists("secret/new.cpi"));
 }
 
-// strace fails the N-th rename of the commit, or sends a signal as it begins.
+// strace fails the N-th rename of the commit, or sends a signal as it begins, or both:
+// the signal waits while the commit fails and is undone.
 struct commit_fault {
     int at;  // which plane's rename: 1 red, 2 green, 3 blue
     bool signal;
+    bool failure_too = false;
 };
 
 class interrupted_commit : public shared_folder, public ::testing::WithParamInterface<commit_fault> {};
@@ -131,13 +67,18 @@ TEST_P(interrupted_commit, leaves_every_old_plane_or_every_new_one)
     const commit_fault f = GetParam();
     for (const char* plane : {"x.r", "x.g", "x.b"})
         write_bytes(plane, old_content);
-    const std::string inject = "inject=renameat2:" + std::string(f.signal ? "signal=SIGINT" : "error=EACCES") +
-                               ":when=" + std::to_string(f.at);
+    const std::string inject = "inject=renameat2:" + std::string(f.failure_too ? "error=EACCES:" : "") +
+                               (f.signal ? "signal=SIGINT" : "error=EACCES") + ":when=" + std::to_string(f.at);
     const child_result result =
         run_through("/usr/bin/strace", {"-f", "-o", "/dev/null", leaks_unchecked, "-e", "trace=renameat2", "-e", inject},
                     {"-s", "5x3", "in.rgb", "x.r"});
     const std::vector<std::optional<bytes>> planes = read_layout(layout::planes, "x");
-    if (f.signal) {
+    if (f.signal && f.failure_too) {
+        // The commit fails and is undone before the signal ends the program.
+        EXPECT_NE(result.exit_status, 0);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(planes[k], old_content) << k;
+    } else if (f.signal) {
         // The signal waits until the commit is over, then ends the program.
         EXPECT_NE(result.exit_status, 0);
         const std::vector<bytes> expected = layout_files(layout::planes, picture, 5, 3);
@@ -156,9 +97,12 @@ TEST_P(interrupted_commit, leaves_every_old_plane_or_every_new_one)
 
 INSTANTIATE_TEST_SUITE_P(planes, interrupted_commit,
                          ::testing::Values(commit_fault{1, false}, commit_fault{2, false}, commit_fault{3, false},
-                                           commit_fault{1, true}, commit_fault{2, true}, commit_fault{3, true}),
+                                           commit_fault{1, true}, commit_fault{2, true}, commit_fault{3, true},
+                                           commit_fault{1, true, true}, commit_fault{2, true, true},
+                                           commit_fault{3, true, true}),
                          [](const auto& info) {
-                             return std::string(info.param.signal ? "signal" : "failure") + "_at_rename_" +
+                             return std::string(info.param.signal ? "signal" : "failure") +
+                                    (info.param.failure_too ? "_and_failure" : "") + "_at_rename_" +
                                     std::to_string(info.param.at);
                          });
 
@@ -195,6 +139,39 @@ TEST_F(shared_folder, outputs_that_are_one_file_are_refused)
     EXPECT_EQ(read_bytes("q.r"), old_content);
     EXPECT_EQ(read_bytes("q.b"), old_content);
     EXPECT_TRUE(no_temporary_left());
+}
+
+// A link that leads nowhere, to another output's name or where another link leads: the
+// outputs would be one file once created.
+TEST_F(shared_folder, outputs_that_would_be_one_new_file_are_refused)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+        std::string err;
+    } cases[] = {
+        {{{"q.g", "q.r"}}, "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", (fs::current_path() / "sub/../q.r").string()}},
+         "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", "n.r"}, {"q.b", "sub/../n.r"}},
+         "rgbconv: q.b: the same file as q.g, another output; q.r, q.g and q.b were not created\n"},
+        {{{"q.g", "l.r"}, {"l.r", "q.r"}},
+         "rgbconv: q.g: the same file as q.r, another output; q.r, q.g and q.b were not created\n"},
+    };
+    fs::create_directory("sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::set<std::string> before = {"in.rgb", "sub"};
+        for (const auto& [name, target] : c.links) {
+            fs::create_symlink(target, name);
+            before.insert(name);
+        }
+        const child_result result = run({"-s", "5x3", "in.rgb", "q.r"});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(directory_listing(), before) << "nothing created, no temporary left";
+        for (const auto& link : c.links)
+            fs::remove(link.first);
+    }
 }
 
 TEST_F(shared_folder, a_name_of_255_bytes_is_written)
@@ -261,15 +238,6 @@ TEST_F(shared_folder, a_replaced_file_keeps_its_owner_mode_acl_and_attributes)
     }
     if (!has_acl || !has_attribute)
         GTEST_SKIP() << "this file system keeps no ACL or no user attribute; owner and mode were checked";
-}
-
-// The process strace started, which is the conversion.
-pid_t traced_child(pid_t strace)
-{
-    std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 TEST_F(shared_folder, a_named_temporary_is_removed_when_a_signal_ends_the_program)

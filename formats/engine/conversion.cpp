@@ -175,7 +175,7 @@ failure convert(image_input& in, const named_image* from, const named_image& to,
     if (!failed)
         failed = finish_reading(in, geometry, lengths, warnings);
     if (!failed)
-        failed = commit_outputs(**writer, out);
+        failed = commit_outputs(**writer, out, warnings);
     if (failed.where == stage::writing) {
         const std::string left = outputs_left(out.files, to);
         if (!left.empty())

@@ -15,8 +15,9 @@ result<std::unique_ptr<image_writer>> create_outputs(const image_input& in, imag
                                                      const named_image& image, const image_geometry& g);
 
 // Every output complete before the first is put in place: a set of plane files is
-// replaced whole, or not at all.
-failure commit_outputs(image_writer& writer, image_output& out);
+// replaced whole, or not at all. What the replacement left undone, a line each in
+// `warnings`: attributes not copied, an old content not removed.
+failure commit_outputs(image_writer& writer, image_output& out, std::vector<std::string>& warnings);
 
 // "pic.r and pic.g are unchanged, pic.b was not created": what a failed conversion
 // left of its outputs, as it knows them.

@@ -3,6 +3,7 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <sys/acl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +78,7 @@ extern "C" int not_the_acl(const char* name, struct error_context*)
 
 }  // namespace
 
-failure copy_status(int original, const struct stat& status, int replacement)
+failure copy_status(int original, const struct stat& status, int replacement, int& unlisted)
 {
     // The owner first: changing it clears the set-user-ID and set-group-ID bits and the
     // file capabilities, which the mode and the attributes then give back. Where the
@@ -95,6 +96,7 @@ failure copy_status(int original, const struct stat& status, int replacement)
     copy_acl(original, replacement, mode);
     // The capabilities (security.capability) among them, after the owner, whose change
     // would clear them; an attribute that cannot be read or set stays behind.
+    unlisted = ::flistxattr(original, nullptr, 0) < 0 && errno != ENOTSUP ? errno : 0;
     attr_copy_fd("", original, "", replacement, not_the_acl, nullptr);
     return {};
 }

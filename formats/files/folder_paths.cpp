@@ -22,11 +22,11 @@ std::string last_part(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-unique_fd open_folder(const std::string& path)
+unique_fd open_folder(const std::string& path, int at)
 {
-    unique_fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    unique_fd folder(::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 && errno == EACCES)
-        folder = unique_fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = unique_fd(::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder;
 }
 

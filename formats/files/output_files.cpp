@@ -6,13 +6,13 @@
 #include "formats/files/output_files.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
+#include "formats/files/folder_locks.hpp"
 #include "formats/files/folder_paths.hpp"
 
 namespace rgbconv {
@@ -22,6 +22,15 @@ bool same_file(const struct stat& a, const struct stat& b)
     if (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode))
         return a.st_rdev == b.st_rdev;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool output_file::same_target(const output_file& other) const
+{
+    if (target_exists_ || other.target_exists_)
+        return target_exists_ && other.target_exists_ && same_file(target_status_, other.target_status_);
+    struct stat folder {}, other_folder {};
+    return entry_ == other.entry_ && ::fstat(folder_.get(), &folder) == 0 &&
+           ::fstat(other.folder_.get(), &other_folder) == 0 && same_file(folder, other_folder);
 }
 
 output_fate fate_of_untouched(const std::string& name)
@@ -41,53 +50,7 @@ bool rename_unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// Locks on the outputs' folders, each taken once and in one order, so that two
-// conversions of the same outputs put theirs in place one after the other.
-class folder_locks {
-public:
-    explicit folder_locks(const std::vector<int>& folders)
-    {
-        std::vector<std::pair<std::pair<dev_t, ino_t>, int>> order;
-        for (const int folder : folders) {
-            struct stat status {};
-            if (::fstat(folder, &status) == 0)
-                order.push_back({{status.st_dev, status.st_ino}, folder});
-        }
-        std::sort(order.begin(), order.end());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && order[i].first == order[i - 1].first)
-                continue;
-            int result;
-            do
-                result = ::flock(order[i].second, LOCK_EX);
-            while (result != 0 && errno == EINTR);
-            if (result == 0)
-                locked_.push_back(order[i].second);
-        }
-    }
-    ~folder_locks()
-    {
-        for (const int folder : locked_)
-            ::flock(folder, LOCK_UN);
-    }
-    folder_locks(const folder_locks&) = delete;
-    folder_locks& operator=(const folder_locks&) = delete;
-
-private:
-    std::vector<int> locked_;
-};
-
 }  // namespace
-
-output_file::~output_file()
-{
-    // A file made through a link that led nowhere, when the conversion failed. A file
-    // moved from has no folder, and leaves nothing to remove.
-    struct stat now {};
-    if (made_by_link_ && fate_ != output_fate::created && folder_.get() >= 0 &&
-        ::fstatat(folder_.get(), entry_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, target_status_))
-        ::unlinkat(folder_.get(), entry_.c_str(), 0);
-}
 
 failure output_file::failed(int error) const
 {
@@ -134,10 +97,20 @@ int output_file::put_in_place(bool may_need_undo)
     const bool name_exists = ::stat(name_.c_str(), &named) == 0;
     if (entry_exists != name_exists || (entry_exists && (!S_ISREG(entry.st_mode) || !same_file(entry, named))))
         return name_leads_elsewhere;
+    if (made_by_link_) {
+        unique_fd folder;
+        std::string leads_to;
+        struct stat was {}, is {};
+        if (const int error = where_link_leads(folder, leads_to))
+            return error == retry ? name_leads_elsewhere : error;
+        if (leads_to != entry_ || ::fstat(folder.get(), &is) != 0 || ::fstat(folder_.get(), &was) != 0 ||
+            !same_file(is, was))
+            return name_leads_elsewhere;
+    }
 
     const char* temporary = temporary_name_.c_str();
     const char* target = entry_.c_str();
-    const output_fate new_fate = entry_exists && !made_by_link_ ? output_fate::replaced : output_fate::created;
+    const output_fate new_fate = entry_exists ? output_fate::replaced : output_fate::created;
     if (!entry_exists) {
         if (::renameat2(folder_.get(), temporary, folder_.get(), target, RENAME_NOREPLACE) != 0) {
             if (!rename_unsupported(errno) || ::renameat(folder_.get(), temporary, folder_.get(), target) != 0)
@@ -160,8 +133,12 @@ int output_file::put_in_place(bool may_need_undo)
         aside_name_ = folder_entry(folder_.get(), aside);
         if (::renameat(folder_.get(), temporary, folder_.get(), target) != 0) {
             const int error = errno;
-            if (::renameat(folder_.get(), aside.c_str(), folder_.get(), target) == 0)
+            if (!put_back_aside()) {
+                // The old content stays where it is, and the failure says where.
                 aside_name_.forget();
+                kept_as_ = beside_target(aside);
+                fate_ = output_fate::kept_aside;
+            }
             return error;
         }
         placed_ = placing::moved_aside;
@@ -171,6 +148,21 @@ int output_file::put_in_place(bool may_need_undo)
     signal_slot_.forget();
     fate_ = new_fate;
     return 0;
+}
+
+// The old content back under the target's name from its aside name: renamed, or else
+// linked there and its aside name removed.
+bool output_file::put_back_aside()
+{
+    const char* target = entry_.c_str();
+    if (::renameat(folder_.get(), aside_name_.c_str(), folder_.get(), target) == 0) {
+        aside_name_.forget();
+        return true;
+    }
+    if (::linkat(folder_.get(), aside_name_.c_str(), folder_.get(), target, 0) != 0)
+        return false;
+    aside_name_.remove();  // or later, with the leftovers
+    return true;
 }
 
 void output_file::undo()
@@ -185,9 +177,7 @@ void output_file::undo()
         undone = ::unlinkat(folder_.get(), target, 0) == 0;
         break;
     case placing::moved_aside:
-        undone = ::renameat(folder_.get(), aside_name_.c_str(), folder_.get(), target) == 0;
-        if (undone)
-            aside_name_.forget();
+        undone = put_back_aside();
         break;
     case placing::renamed_over:
     case placing::none:
@@ -199,25 +189,46 @@ void output_file::undo()
     }
 }
 
-void output_file::drop_old()
+std::string output_file::beside_target(const std::string& entry) const
 {
-    if (placed_ == placing::exchanged)
-        temporary_name_.remove();
-    aside_name_.remove();
+    return folder_shown_ == "." ? entry : folder_shown_ + (folder_shown_ == "/" ? "" : "/") + entry;
+}
+
+// The names still this process's: the old content once the new one is in place, or
+// the temporary once an exchange is undone, or one never put in place.
+void output_file::remove_leftovers(bool committed)
+{
+    for (folder_entry* name : {&temporary_name_, &aside_name_}) {
+        const std::string entry = name->c_str();
+        if (!name->remove() && committed) {
+            old_content_not_removed_ = errno;
+            old_content_left_at_ = beside_target(entry);
+            name->forget();
+        }
+    }
 }
 
 failure commit_outputs(std::vector<output_file>& files)
 {
-    const signals_held held;
-    std::vector<int> folders;
+    // The signals are held once the locks are taken, and until they are let go.
+    std::optional<signals_held> held;
+    std::vector<folder_to_lock> folders;
     for (const output_file& file : files)
         if (!file.in_place_)
-            folders.push_back(file.folder_.get());
+            folders.push_back({file.folder_.get(), file.folder_shown_});
     const folder_locks locks(folders);
+    held.emplace();
 
+    // Whatever happens, the names made here go before the signals held are let through:
+    // a signal then ends the program without the destructors.
+    const auto leftovers_removed = [&](failure f) {
+        for (output_file& file : files)
+            file.remove_leftovers(!f);
+        return f;
+    };
     for (std::size_t i = 0; i < files.size(); ++i)
         if (const int error = files[i].name_temporary())
-            return files[i].failed(error);
+            return leftovers_removed(files[i].failed(error));
     std::size_t last_placed = 0;  // after it, no failure can call for an undo
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].in_place_)
@@ -226,12 +237,10 @@ failure commit_outputs(std::vector<output_file>& files)
         if (const int error = files[i].put_in_place(i < last_placed)) {
             for (std::size_t j = i; j-- > 0;)
                 files[j].undo();
-            return files[i].failed(error);
+            return leftovers_removed(files[i].failed(error));
         }
     }
-    for (output_file& file : files)
-        file.drop_old();
-    return {};
+    return leftovers_removed({});
 }
 
 }  // namespace rgbconv

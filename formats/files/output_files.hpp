@@ -4,7 +4,8 @@
 //
 // The file a name leads to is the one the kernel opens, links followed by the kernel
 // and its rules (a link that another user planted in a shared sticky folder is refused
-// there). The temporary goes in that file's folder; when every output is complete, the
+// there); where a link leads nowhere, the file is made where it leads, at the commit.
+// The temporary goes in that file's folder; when every output is complete, the
 // commit takes a lock on those folders, holds back the signals that end a program from
 // a terminal, checks that each name still leads where it did, and exchanges each
 // temporary with its target, undoing the exchanges done when a later one fails. A
@@ -34,6 +35,7 @@ enum class output_fate {
     replaced,          // the new content is in place
     created,           // the new content is in place, where there was no file
     written_in_place,  // a device, FIFO or standard output, written as it is
+    kept_aside,        // its name leads nowhere: the old content could not be put back from kept_as()
 };
 
 class output_file {
@@ -42,9 +44,8 @@ public:
     // Each member that owns a file or a name leaves none behind when it moves.
     output_file(output_file&&) noexcept = default;
     output_file& operator=(output_file&&) = delete;
-    // Removes the temporary, and an old content kept for an undo (by the members), and
-    // a file made through a link for a conversion that failed.
-    ~output_file();
+    // Removes the temporary, and an old content kept for an undo (by the members).
+    ~output_file() = default;
 
     const std::string& name() const { return name_; }
     // Where the bands go: the temporary, or a device, FIFO or standard output itself.
@@ -52,9 +53,20 @@ public:
     // A target that cannot seek (a pipe, a FIFO), written front to back; else null.
     output_stream* stream() const { return stream_.get(); }
     output_fate fate() const { return fate_; }
+    // Where the old content lies, for kept_aside: a path beside the target.
+    const std::string& kept_as() const { return kept_as_; }
+    // What a conversion that succeeded did not do, as an errno value, or 0: list the
+    // replaced file's extended attributes to copy them; remove the old content, which
+    // is at old_content_left_at() then.
+    int attributes_unlisted() const { return attributes_unlisted_; }
+    int old_content_not_removed() const { return old_content_not_removed_; }
+    const std::string& old_content_left_at() const { return old_content_left_at_; }
     bool in_place() const { return in_place_; }
     // The status of the file the name leads to, after create(), when there is one.
     const struct stat* target_status() const { return target_exists_ ? &target_status_ : nullptr; }
+    // Whether the two names lead to one file, after create(): one that exists, or one
+    // that each would create (a link that leads nowhere, and the name it leads to).
+    bool same_target(const output_file& other) const;
 
     // Opens the target through the kernel and makes the temporary beside it. An existing
     // regular file must be writable; a device or FIFO is opened without blocking (a FIFO
@@ -78,13 +90,16 @@ private:
     failure failed(int error) const;
     int create_target();
     int open_target();
+    int where_link_leads(unique_fd& folder, std::string& entry) const;
     int open_standard_output();
     int written_in_place();
     int make_temporary();
     int name_temporary();
     int put_in_place(bool may_need_undo);
+    bool put_back_aside();
     void undo();
-    void drop_old();
+    void remove_leftovers(bool committed);
+    std::string beside_target(const std::string& entry) const;
 
     enum class placing { none, exchanged, created, moved_aside, renamed_over };
 
@@ -92,11 +107,12 @@ private:
     std::string name_;
     unique_fd folder_;        // the folder of the target; it outlives the names below
     std::string entry_;       // the target's name in folder_
+    std::string folder_shown_;  // folder_ as a message names it: "." or a path
     unique_fd target_;        // the existing target, as the kernel opened it
     struct stat target_status_ {};
     bool target_exists_ = false;
     bool in_place_ = false;
-    bool made_by_link_ = false;  // the target was made through a link that led nowhere
+    bool made_by_link_ = false;  // the target is made at the commit, where a link leads
 
     // The replacement. Members go in the reverse order, so the signal handler forgets
     // the temporary's name only after the name is removed.
@@ -106,6 +122,10 @@ private:
     folder_entry aside_name_;       // the old content, moved aside for an undo
     placing placed_ = placing::none;
     output_fate fate_ = output_fate::unknown;
+    std::string kept_as_;
+    int attributes_unlisted_ = 0;
+    int old_content_not_removed_ = 0;
+    std::string old_content_left_at_;
     std::unique_ptr<output_stream> stream_;
 };
 

@@ -27,6 +27,7 @@ int output_file::create_target()
     if (folder_.get() < 0)
         return errno;
     entry_ = last_part(name_);
+    folder_shown_ = folder_part(name_);
 
     // The kernel follows the links, with its rules for shared folders, and checks that
     // the file may be written. Another conversion may replace the file between the open
@@ -51,12 +52,22 @@ int output_file::open_target()
         }
         if (!S_ISLNK(entry.st_mode))
             return retry;
-        // A link to a file that does not exist yet: the kernel makes it, and it is
-        // replaced as any other.
-        target_ = unique_fd(::openat(folder_.get(), entry_.c_str(), opening | O_CREAT, 0666));
-        if (target_.get() < 0)
-            return errno;
+        // A link to a file that does not exist yet, which the kernel followed by its
+        // rules: the file is made where the link leads, at the commit.
+        unique_fd folder;
+        std::string leads_to;
+        if (const int error = where_link_leads(folder, leads_to))
+            return error;
+        if (::fstatat(folder.get(), leads_to.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return retry;  // made meanwhile
+        std::string shown;
+        if (path_of(folder.get(), shown))
+            folder_shown_ = shown;
+        folder_ = std::move(folder);
+        entry_ = std::move(leads_to);
         made_by_link_ = true;
+        fate_ = output_fate::not_created;
+        return 0;
     } else if (target_.get() < 0) {
         return errno;
     }
@@ -66,7 +77,7 @@ int output_file::open_target()
     target_exists_ = true;
     if (!S_ISREG(target_status_.st_mode))
         return written_in_place();
-    fate_ = made_by_link_ ? output_fate::not_created : output_fate::unchanged;
+    fate_ = output_fate::unchanged;
     struct stat named {}, entry {};
     if (::stat(name_.c_str(), &named) != 0 || !same_file(named, target_status_))
         return retry;
@@ -84,7 +95,40 @@ int output_file::open_target()
         return retry;
     folder_ = std::move(folder);
     entry_ = last_part(path);
+    folder_shown_ = folder_part(path);
     return 0;
+}
+
+// The folder and the name where the name, a link, and the links it leads to end: at a
+// name that is no link; retry where the name is no link.
+int output_file::where_link_leads(unique_fd& folder, std::string& entry) const
+{
+    folder = open_folder(folder_part(name_));
+    if (folder.get() < 0)
+        return errno;
+    entry = last_part(name_);
+    constexpr int most_links = 40;  // as the kernel follows
+    for (int links = 0; links <= most_links; ++links) {
+        struct stat status {};
+        const bool exists = ::fstatat(folder.get(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT)
+            return errno;
+        if (!exists || !S_ISLNK(status.st_mode))
+            return links > 0 ? 0 : retry;
+        std::string text(4096, '\0');
+        const ssize_t length = ::readlinkat(folder.get(), entry.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == text.size())
+            return length < 0 ? errno : ENOENT;
+        text.resize(static_cast<std::size_t>(length));
+        if (text.back() == '/')
+            return EISDIR;  // as the kernel refuses to make a file there
+        unique_fd next = open_folder(folder_part(text), folder.get());
+        if (next.get() < 0)
+            return errno;
+        folder = std::move(next);
+        entry = last_part(text);
+    }
+    return ELOOP;
 }
 
 // Standard output is written as it is, front to back, whatever it is: a file opened
@@ -122,7 +166,7 @@ int output_file::make_temporary()
     // A file with no name vanishes with the process however it ends; where the file
     // system cannot make one, a new name made exclusively. A replacement is private
     // until it takes the old file's mode; a new file takes the umask.
-    const mode_t mode = target_exists_ && !made_by_link_ ? 0600 : 0666;
+    const mode_t mode = target_exists_ ? 0600 : 0666;
     temporary_ = unique_fd(::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (temporary_.get() < 0)
         install_signal_handlers();
@@ -144,9 +188,9 @@ failure output_file::finish()
 {
     if (stream_)
         return named(finish_stream(*stream_), name_);
-    if (in_place_ || !target_exists_ || made_by_link_)
+    if (in_place_ || !target_exists_)
         return {};
-    return named(copy_status(target_.get(), target_status_, temporary_.get()), name_);
+    return named(copy_status(target_.get(), target_status_, temporary_.get(), attributes_unlisted_), name_);
 }
 
 }  // namespace rgbconv
