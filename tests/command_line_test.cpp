@@ -494,6 +494,26 @@ TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their
     EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
 }
 
+#ifdef RGBCONV_END_TO_END
+TEST_F(command_line, show_whose_reader_closes_early_ends_with_the_reason_in_the_system_words)
+{
+    // Megabytes of escapes, far more than a pipe holds, so that the program writes after
+    // the reader has gone whatever the timing.
+    write_bytes("big.raw", layout_files(layout::cpi, smooth_picture(600, 400), 600, 400)[0]);
+    for (const char* args : {"--show -s 600x400 cpi:big.raw", "--guess --show big.raw"}) {
+        const std::string command = "{ COLUMNS=600 \"" RGBCONV_BINARY "\" " + std::string(args) +
+                                    " 2> err; echo $? > status; } | head -c 10 > /dev/null";
+        child_options options;
+        options.arguments = {"-c", command};
+        const child_result result = run_program("/bin/sh", "", options);
+        EXPECT_EQ(result.exit_status, 0) << command;
+        EXPECT_EQ(read_bytes("status"), (bytes{'1', '\n'})) << command;
+        const bytes err = read_bytes("err").value_or(bytes{});
+        EXPECT_EQ(std::string(err.begin(), err.end()), "rgbconv: standard output: Broken pipe\n") << command;
+    }
+}
+#endif
+
 // ---- -t: many files in one call
 
 TEST_F(command_line, t_converts_many_files_going_on_after_failures_the_same_at_any_j)

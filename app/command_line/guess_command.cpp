@@ -87,7 +87,7 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
             status != exit_success)
             return status;
     }
-    return printed(io, "");
+    return show == nullptr ? printed(io, "") : drawn(io, "");
 }
 
 // Why the input could not be guessed from: a stream is read once, front to back, and

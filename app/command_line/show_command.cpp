@@ -8,6 +8,12 @@
 
 namespace rgbconv {
 
+int drawn(const reporter& io, std::string_view text)
+{
+    io.say(text);
+    return io.output_written(true) ? exit_success : exit_failure;
+}
+
 int show_image(const reporter& io, image_input& from, const image_geometry& g, const screen& at,
                const conversion_limits& limits, bool warn)
 {
@@ -21,7 +27,7 @@ int show_image(const reporter& io, image_input& from, const image_geometry& g, c
             io.explain(warning);
     if (result)
         return failed(io, failure_text(result));
-    return printed(io, picture.text(at.true_colour));
+    return drawn(io, picture.text(at.true_colour));
 }
 
 }  // namespace rgbconv

@@ -2,6 +2,7 @@
 // --show: the picture drawn at the terminal, in character cells of half blocks.
 
 #include <cstdint>
+#include <string_view>
 
 #include "formats/engine/conversion.hpp"
 #include "image_size.hpp"
@@ -16,6 +17,10 @@ struct screen {
     std::uint64_t lines = 0;
     bool true_colour = true;
 };
+
+// Writes a drawing on standard output: success, unless standard output could not be
+// written, which is said in the system's words as for a conversion's output.
+int drawn(const reporter& io, std::string_view text);
 
 // Draws the image opened in `from`, of geometry `g`, on standard output, read band by band, with
 // the size rules of a conversion; the warnings of a conversion on standard error unless
