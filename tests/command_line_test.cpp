@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -301,22 +303,71 @@ using command_line = in_scratch_directory;
 
 // ---- --show: the picture drawn in half blocks
 
-// --show at a screen of `columns` cells, in 24-bit colour or 256 colours; standard
-// output is no terminal, so any number of lines.
-run_result run_show(const std::vector<std::string>& args, std::uint64_t columns, bool true_colour = true)
+// Where a test draws: standard output is no terminal, so any number of lines unless
+// LINES gives some (0: unset); TERM and NO_COLOR (unset where empty) as given.
+struct test_screen {
+    std::uint64_t columns = 80;
+    std::uint64_t lines = 0;
+    bool true_colour = true;
+    std::string term = "xterm-256color";
+    std::optional<std::string> no_color;
+};
+
+#ifdef RGBCONV_END_TO_END
+// Sets an environment variable for the program run, and puts back what it was.
+class environment_variable {
+public:
+    environment_variable(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* was = std::getenv(name))
+            was_ = was;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~environment_variable()
+    {
+        if (was_)
+            ::setenv(name_, was_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    environment_variable(const environment_variable&) = delete;
+    environment_variable& operator=(const environment_variable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+#endif
+
+run_result run_show(const std::vector<std::string>& args, const test_screen& at)
 {
 #ifdef RGBCONV_END_TO_END
-    ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
-    ::setenv("COLORTERM", true_colour ? "truecolor" : "", 1);
-    const run_result result = run(args);
-    ::unsetenv("COLUMNS");
-    ::unsetenv("COLORTERM");
-    return result;
+    const environment_variable columns("COLUMNS", std::to_string(at.columns));
+    const environment_variable lines("LINES", at.lines == 0 ? std::nullopt : std::optional(std::to_string(at.lines)));
+    const environment_variable colour("COLORTERM", std::string(at.true_colour ? "truecolor" : ""));
+    const environment_variable term("TERM", at.term);
+    const environment_variable no_color("NO_COLOR", at.no_color);
+    return run(args);
 #else
+    // What the program reads from its environment: no colour where NO_COLOR is not empty
+    // or the terminal is dumb.
+    const bool shades = (at.no_color && !at.no_color->empty()) || at.term == "dumb";
     std::ostringstream out, err;
-    const int status = run_command_line(args, out, err, {}, {columns, 0, true_colour});
+    const int status = run_command_line(args, out, err, {}, {at.columns, at.lines, at.true_colour, shades});
     return {out.str(), err.str(), status};
 #endif
+}
+
+// --show at a screen of `columns` cells, in 24-bit colour or 256 colours, any number of lines.
+run_result run_show(const std::vector<std::string>& args, std::uint64_t columns, bool true_colour = true)
+{
+    test_screen at;
+    at.columns = columns;
+    at.true_colour = true_colour;
+    return run_show(args, at);
 }
 
 struct cell {
@@ -477,6 +528,88 @@ TEST_F(command_line, show_in_256_colours_and_refusing_a_wrong_size)
     EXPECT_EQ(wrong.out, "");
     EXPECT_TRUE(wrong.err.starts_with("rgbconv: row.rgb: 9 bytes, but 2x2 needs 12")) << wrong.err;
     EXPECT_EQ(run_show({"--show", "row.rgb"}, 80).status, 2);  // a raw file needs its size
+}
+
+// Checks that the text draws the boxes of the picture, drawn_width x drawn_height, with no
+// escapes: each cell the character of " .:-=+*#%@" (darkest first, ten steps of 0 to 255)
+// of the luminance round(0.299 R + 0.587 G + 0.114 B) of the rounded mean of its upper and
+// lower pixels, or of its upper one alone on the last line of an odd height.
+void expect_shaded(const std::string& text, const bytes& planar, int width, int height, int drawn_width, int drawn_height)
+{
+    ASSERT_EQ(text.find('\033'), std::string::npos) << text;
+    const std::string ramp = " .:-=+*#%@";
+    const auto means = boxes(planar, width, height, drawn_width, drawn_height);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>((drawn_height + 1) / 2)) << text;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        ASSERT_EQ(lines[l].size(), static_cast<std::size_t>(drawn_width)) << lines[l];
+        for (std::size_t c = 0; c < lines[l].size(); ++c) {
+            std::array<unsigned, 3> colour = means[2 * l * static_cast<std::size_t>(drawn_width) + c];
+            if (2 * l + 1 < static_cast<std::size_t>(drawn_height)) {
+                const auto& lower = means[(2 * l + 1) * static_cast<std::size_t>(drawn_width) + c];
+                for (std::size_t k = 0; k < 3; ++k)
+                    colour[k] = (colour[k] + lower[k] + 1) / 2;
+            }
+            const unsigned luminance = (299 * colour[0] + 587 * colour[1] + 114 * colour[2] + 500) / 1000;
+            EXPECT_EQ(lines[l][c], ramp[luminance * 10 / 256]) << "line " << l << ", cell " << c;
+        }
+    }
+}
+
+TEST_F(command_line, show_draws_shades_of_characters_where_colour_is_not_wanted)
+{
+    const bytes picture = test_picture(7, 5);
+    write_layout(layout::cpi, "pic", layout_files(layout::cpi, picture, 7, 5));
+    const bytes smooth = smooth_picture(40, 30);
+    write_layout(layout::rgb, "smooth", layout_files(layout::rgb, smooth, 40, 30));
+    const bytes greys = {0, 60, 128, 200, 255, 0, 60, 128, 200, 255, 0, 60, 128, 200, 255};  // a 5x1 of greys
+    write_layout(layout::rgb, "greys", layout_files(layout::rgb, greys, 5, 1));
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t columns;
+        const bytes& planar;
+        int width, height, drawn_width, drawn_height;
+    } pictures[] = {
+        {{"--show", "-s", "7x5", "pic.cpi"}, 80, picture, 7, 5, 7, 5},
+        {{"--show", "-s", "7x5", "pic.cpi"}, 3, picture, 7, 5, 3, 2},
+        {{"--show", "-s", "40x30", "smooth.rgb"}, 80, smooth, 40, 30, 40, 30},
+        {{"--show", "-s", "40x30", "smooth.rgb"}, 13, smooth, 40, 30, 13, 9},
+        {{"--show", "-s", "5x1", "greys.rgb"}, 80, greys, 5, 1, 5, 1},
+    };
+    const struct {
+        std::string term;
+        std::optional<std::string> no_color;
+    } plain_screens[] = {{"dumb", std::nullopt}, {"xterm-256color", "1"}, {"dumb", "yes"}, {"xterm", "0"}};
+    for (const auto& at : plain_screens)
+        for (const auto& c : pictures) {
+            SCOPED_TRACE("TERM=" + at.term + " NO_COLOR=" + at.no_color.value_or("(unset)") + " " + c.args.back() + " in " +
+                         std::to_string(c.columns) + " columns");
+            test_screen screen;
+            screen.columns = c.columns;
+            screen.term = at.term;
+            screen.no_color = at.no_color;
+            const run_result result = run_show(c.args, screen);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            expect_shaded(result.out, c.planar, c.width, c.height, c.drawn_width, c.drawn_height);
+        }
+    // Greys 0, 60, 128, 200, 255: steps 0, 2 (600 / 256), 5, 7 and 9 of the ramp.
+    test_screen dumb;
+    dumb.term = "dumb";
+    EXPECT_EQ(run_show({"--show", "-s", "5x1", "greys.rgb"}, dumb).out, " :+#@\n");
+
+    // An empty NO_COLOR, and a terminal type that only begins with "dumb", are colour.
+    for (const auto& [term, no_color] : {std::pair<std::string, std::string>{"xterm", ""}, {"dumb-ish", ""}}) {
+        test_screen screen;
+        screen.term = term;
+        screen.no_color = no_color;
+        const run_result result = run_show({"--show", "-s", "7x5", "pic.cpi"}, screen);
+        EXPECT_EQ(result.status, 0) << result.err;
+        expect_drawn(result.out, picture, 7, 5, 7, 5);
+    }
 }
 
 TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their_lines)

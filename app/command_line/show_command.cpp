@@ -27,7 +27,9 @@ int show_image(const reporter& io, image_input& from, const image_geometry& g, c
             io.explain(warning);
     if (result)
         return failed(io, failure_text(result));
-    return drawn(io, picture.text(at.true_colour));
+    return drawn(io, picture.text(at.shades        ? drawing::shades
+                                  : at.true_colour ? drawing::true_colour
+                                                   : drawing::palette));
 }
 
 }  // namespace rgbconv

@@ -11,11 +11,13 @@
 namespace rgbconv {
 
 // Where the picture is drawn: its width in cells, its height in lines (0: no limit, as
-// where standard output is not a terminal), and whether in 24-bit colour.
+// where standard output is not a terminal), whether in 24-bit colour, and whether in
+// shades of characters with no escapes at all (a dumb terminal, NO_COLOR).
 struct screen {
     std::uint64_t columns = 80;
     std::uint64_t lines = 0;
     bool true_colour = true;
+    bool shades = false;
 };
 
 // Writes a drawing on standard output: success, unless standard output could not be
