@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -625,6 +628,141 @@ TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their
             headings.push_back(line);
     ASSERT_EQ(headings.size(), 3u) << result.out;
     EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
+}
+
+// The size a width x height picture is drawn in within `columns` cells and `lines` lines
+// (0: any number): scaled down, never up, to the width, then to the height, two pixels a
+// line, its aspect kept, at least a pixel each way.
+std::pair<std::uint64_t, std::uint64_t> fitted(std::uint64_t width, std::uint64_t height, std::uint64_t columns,
+                                               std::uint64_t lines)
+{
+    std::uint64_t across = std::min(width, columns), down = height * across / width;
+    if (lines != 0 && down > 2 * lines) {
+        down = 2 * lines;
+        across = width * down / height;
+    }
+    return {std::max<std::uint64_t>(across, 1), std::max<std::uint64_t>(down, 1)};
+}
+
+TEST_F(command_line, show_leaves_a_line_for_the_prompt)
+{
+    bytes quadrants(3 * 16, 0);
+    for (std::size_t at = 0; at < 16; ++at)
+        quadrants[at] = static_cast<std::uint8_t>(16 * at);
+    write_layout(layout::rgb, "quad", layout_files(layout::rgb, quadrants, 4, 4));
+    const bytes strip = test_picture(3, 1000);
+    write_layout(layout::cli, "strip", layout_files(layout::cli, strip, 3, 1000));
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t columns, lines;
+        const bytes& planar;
+        int width, height;
+    } cases[] = {
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 3, quadrants, 4, 4},   // 2 lines of 4x4 fit
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 2, quadrants, 4, 4},   // 1 line: 2x2
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 1, quadrants, 4, 4},   // never less than a line
+        {{"--show", "-s", "3x1000", "strip.cli"}, 80, 11, strip, 3, 1000},
+        {{"--show", "-s", "3x1000", "strip.cli"}, 80, 600, strip, 3, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " in " + std::to_string(c.columns) + "x" + std::to_string(c.lines));
+        test_screen at;
+        at.columns = c.columns;
+        at.lines = c.lines;
+        const run_result result = run_show(c.args, at);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto [drawn_width, drawn_height] = fitted(static_cast<std::uint64_t>(c.width),
+                                                        static_cast<std::uint64_t>(c.height), c.columns,
+                                                        std::max<std::uint64_t>(c.lines - 1, 1));
+        expect_drawn(result.out, c.planar, c.width, c.height, static_cast<int>(drawn_width), static_cast<int>(drawn_height));
+    }
+}
+
+TEST_F(command_line, guess_and_show_fits_the_three_candidates_and_their_lines_on_the_screen)
+{
+    const bytes picture = smooth_picture(64, 48);
+    write_bytes("photo.raw", layout_files(layout::cpi, picture, 64, 48)[0]);
+    std::vector<std::string> labels;  // the lines of --guess, the first three
+    {
+        std::istringstream in(run({"--guess", "photo.raw"}).out);
+        for (std::string line; labels.size() < 3 && std::getline(in, line);)
+            labels.push_back(line);
+    }
+    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_TRUE(labels[0].starts_with("64x48 cpi  likeliest")) << labels[0];
+    const struct {
+        std::uint64_t columns, lines;  // lines 0: LINES unset, no terminal
+        bool side_by_side;
+    } screens[] = {
+        {80, 24, true}, {52, 24, true}, {51, 24, false}, {40, 24, false}, {16, 10, false},
+        {200, 60, true}, {120, 0, true}, {40, 0, false}, {80, 5, true},
+    };
+    const std::regex escape("\033\\[[0-9;]*m");
+    for (const auto& at : screens) {
+        SCOPED_TRACE(std::to_string(at.columns) + "x" + std::to_string(at.lines));
+        test_screen screen;
+        screen.columns = at.columns;
+        screen.lines = at.lines;
+        const run_result result = run_show({"--guess", "--show", "photo.raw"}, screen);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> lines;
+        std::istringstream in(result.out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (at.lines != 0) {
+            EXPECT_LE(lines.size(), at.lines - 1) << "a line is left for the prompt";
+        }
+        // Each picture's box: 2 columns between pictures side by side, and the prompt's
+        // line and the three labels taken from the lines.
+        const std::uint64_t box_columns = at.side_by_side ? (at.columns - 4) / 3 : at.columns;
+        const std::uint64_t left = at.lines > 4 ? at.lines - 4 : 1;
+        const std::uint64_t box_lines = at.lines == 0 ? 0 : at.side_by_side ? left : std::max<std::uint64_t>(left / 3, 1);
+        // Each picture's rows, as the cells they draw ('#') and what is between them.
+        std::vector<std::vector<std::string>> pictures(3);
+        std::string first;  // the likeliest's escapes
+        if (at.side_by_side) {
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), labels);
+            for (std::size_t l = 3; l < lines.size(); ++l) {
+                const std::string shown = std::regex_replace(lines[l], std::regex("\u2580"), "#");
+                const std::string visible = std::regex_replace(shown, escape, "");
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const std::size_t from = i * static_cast<std::size_t>(box_columns + 2);
+                    const std::string span = from < visible.size() ? visible.substr(from, box_columns) : "";
+                    if (span.find('#') != std::string::npos)
+                        pictures[i].push_back(span.substr(0, span.find_last_of('#') + 1));
+                }
+                if (lines[l].starts_with("\033"))
+                    first += lines[l].substr(0, lines[l].find("\033[0m") + 4) + "\n";
+            }
+        } else {
+            int at_picture = -1;
+            for (const std::string& line : lines) {
+                if (at_picture + 1 < 3 && line == labels[static_cast<std::size_t>(at_picture + 1)]) {
+                    ++at_picture;
+                    continue;
+                }
+                ASSERT_GE(at_picture, 0) << "a picture under its line";
+                pictures[static_cast<std::size_t>(at_picture)].push_back(
+                    std::regex_replace(std::regex_replace(line, std::regex("\u2580"), "#"), escape, ""));
+                if (at_picture == 0)
+                    first += line + "\n";
+            }
+            EXPECT_EQ(at_picture, 2) << "the three lines, in order";
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(labels[i]);
+            std::uint64_t width = 0, height = 0;
+            ASSERT_EQ(std::sscanf(labels[i].c_str(), "%" SCNu64 "x%" SCNu64, &width, &height), 2);
+            const auto [drawn_width, drawn_height] = fitted(width, height, box_columns, box_lines);
+            ASSERT_EQ(pictures[i].size(), (drawn_height + 1) / 2);
+            for (const std::string& row : pictures[i])
+                EXPECT_EQ(row, std::string(drawn_width, '#'));
+            if (i == 0)
+                expect_drawn(first, picture, 64, 48, static_cast<int>(drawn_width), static_cast<int>(drawn_height));
+        }
+    }
 }
 
 #ifdef RGBCONV_END_TO_END
