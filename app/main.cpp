@@ -26,7 +26,8 @@
 namespace {
 
 // Where --show draws: as wide as COLUMNS says, else as the terminal is, else 80 cells;
-// as many lines as the terminal has, or any number where standard output is no terminal.
+// as many lines as LINES says, else as the terminal has, else any number;
+// in shades of characters where colour is not wanted.
 rgbconv::screen this_screen()
 {
     rgbconv::screen at;
@@ -36,11 +37,18 @@ rgbconv::screen this_screen()
         at.columns = size.ws_col;
     if (terminal)
         at.lines = size.ws_row;
-    std::int32_t columns = 0;
+    std::int32_t columns = 0, lines = 0;
     if (const char* text = std::getenv("COLUMNS"); text != nullptr && rgbconv::parse_int32(text, columns) && columns > 0)
         at.columns = static_cast<std::uint64_t>(columns);
+    if (const char* text = std::getenv("LINES"); text != nullptr && rgbconv::parse_int32(text, lines) && lines > 0)
+        at.lines = static_cast<std::uint64_t>(lines);
     const char* colour = std::getenv("COLORTERM");
     at.true_colour = colour != nullptr && (std::string_view(colour) == "truecolor" || std::string_view(colour) == "24bit");
+    // As terminal tools do: NO_COLOR when present and not empty, and a dumb terminal.
+    const char* no_colour = std::getenv("NO_COLOR");
+    const char* terminal_type = std::getenv("TERM");
+    at.shades = (no_colour != nullptr && *no_colour != '\0') ||
+                (terminal_type != nullptr && std::string_view(terminal_type) == "dumb");
     return at;
 }
 

@@ -21,7 +21,7 @@ public:
     reporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     // Writes `text` on standard output as it is.
-    void say(std::string_view text) const { out_ << text; }
+    void say(std::string_view text) const;
 
     // Writes "rgbconv: " and the line on standard error, after flushing standard
     // output, so that at a terminal the line follows the text it explains.
@@ -35,15 +35,22 @@ public:
     void usage_error(const std::string& reason) const;
 
     // Flushes standard output: whether all that was said reached it. If not, says so
-    // on standard error.
-    bool output_written() const;
+    // on standard error: "standard output: it could not be written", or with
+    // `in_system_words` the system's reason where it gave one, as a conversion to
+    // standard output says it ("standard output: Broken pipe").
+    bool output_written(bool in_system_words = false) const;
 
     // Shows what was said so far: a prompt before its answer is read.
-    void show() const { out_.flush(); }
+    void show() const;
 
 private:
+    // Writes to standard output, keeping errno as the first write that failed left it.
+    template <class Write>
+    void write_out(Write write) const;
+
     std::ostream& out_;
     std::ostream& err_;
+    mutable int output_error_ = 0;  // errno of the first failed write, or 0
 };
 
 }  // namespace rgbconv

@@ -9,9 +9,14 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -304,22 +309,71 @@ using command_line = in_scratch_directory;
 
 // ---- --show: the picture drawn in half blocks
 
-// --show at a screen of `columns` cells, in 24-bit colour or 256 colours; standard
-// output is no terminal, so any number of lines.
-run_result run_show(const std::vector<std::string>& args, std::uint64_t columns, bool true_colour = true)
+// Where a test draws: standard output is no terminal, so any number of lines unless
+// LINES gives some (0: unset); TERM and NO_COLOR (unset where empty) as given.
+struct test_screen {
+    std::uint64_t columns = 80;
+    std::uint64_t lines = 0;
+    bool true_colour = true;
+    std::string term = "xterm-256color";
+    std::optional<std::string> no_color;
+};
+
+#ifdef RGBCONV_END_TO_END
+// Sets an environment variable for the program run, and puts back what it was.
+class environment_variable {
+public:
+    environment_variable(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* was = std::getenv(name))
+            was_ = was;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~environment_variable()
+    {
+        if (was_)
+            ::setenv(name_, was_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    environment_variable(const environment_variable&) = delete;
+    environment_variable& operator=(const environment_variable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+#endif
+
+run_result run_show(const std::vector<std::string>& args, const test_screen& at)
 {
 #ifdef RGBCONV_END_TO_END
-    ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
-    ::setenv("COLORTERM", true_colour ? "truecolor" : "", 1);
-    const run_result result = run(args);
-    ::unsetenv("COLUMNS");
-    ::unsetenv("COLORTERM");
-    return result;
+    const environment_variable columns("COLUMNS", std::to_string(at.columns));
+    const environment_variable lines("LINES", at.lines == 0 ? std::nullopt : std::optional(std::to_string(at.lines)));
+    const environment_variable colour("COLORTERM", std::string(at.true_colour ? "truecolor" : ""));
+    const environment_variable term("TERM", at.term);
+    const environment_variable no_color("NO_COLOR", at.no_color);
+    return run(args);
 #else
+    // What the program reads from its environment: no colour where NO_COLOR is not empty
+    // or the terminal is dumb.
+    const bool shades = (at.no_color && !at.no_color->empty()) || at.term == "dumb";
     std::ostringstream out, err;
-    const int status = run_command_line(args, out, err, {}, {columns, 0, true_colour});
+    const int status = run_command_line(args, out, err, {}, {at.columns, at.lines, at.true_colour, shades});
     return {out.str(), err.str(), status};
 #endif
+}
+
+// --show at a screen of `columns` cells, in 24-bit colour or 256 colours, any number of lines.
+run_result run_show(const std::vector<std::string>& args, std::uint64_t columns, bool true_colour = true)
+{
+    test_screen at;
+    at.columns = columns;
+    at.true_colour = true_colour;
+    return run_show(args, at);
 }
 
 struct cell {
@@ -482,6 +536,88 @@ TEST_F(command_line, show_in_256_colours_and_refusing_a_wrong_size)
     EXPECT_EQ(run_show({"--show", "row.rgb"}, 80).status, 2);  // a raw file needs its size
 }
 
+// Checks that the text draws the boxes of the picture, drawn_width x drawn_height, with no
+// escapes: each cell the character of " .:-=+*#%@" (darkest first, ten steps of 0 to 255)
+// of the luminance round(0.299 R + 0.587 G + 0.114 B) of the rounded mean of its upper and
+// lower pixels, or of its upper one alone on the last line of an odd height.
+void expect_shaded(const std::string& text, const bytes& planar, int width, int height, int drawn_width, int drawn_height)
+{
+    ASSERT_EQ(text.find('\033'), std::string::npos) << text;
+    const std::string ramp = " .:-=+*#%@";
+    const auto means = boxes(planar, width, height, drawn_width, drawn_height);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>((drawn_height + 1) / 2)) << text;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        ASSERT_EQ(lines[l].size(), static_cast<std::size_t>(drawn_width)) << lines[l];
+        for (std::size_t c = 0; c < lines[l].size(); ++c) {
+            std::array<unsigned, 3> colour = means[2 * l * static_cast<std::size_t>(drawn_width) + c];
+            if (2 * l + 1 < static_cast<std::size_t>(drawn_height)) {
+                const auto& lower = means[(2 * l + 1) * static_cast<std::size_t>(drawn_width) + c];
+                for (std::size_t k = 0; k < 3; ++k)
+                    colour[k] = (colour[k] + lower[k] + 1) / 2;
+            }
+            const unsigned luminance = (299 * colour[0] + 587 * colour[1] + 114 * colour[2] + 500) / 1000;
+            EXPECT_EQ(lines[l][c], ramp[luminance * 10 / 256]) << "line " << l << ", cell " << c;
+        }
+    }
+}
+
+TEST_F(command_line, show_draws_shades_of_characters_where_colour_is_not_wanted)
+{
+    const bytes picture = test_picture(7, 5);
+    write_layout(layout::cpi, "pic", layout_files(layout::cpi, picture, 7, 5));
+    const bytes smooth = smooth_picture(40, 30);
+    write_layout(layout::rgb, "smooth", layout_files(layout::rgb, smooth, 40, 30));
+    const bytes greys = {0, 60, 128, 200, 255, 0, 60, 128, 200, 255, 0, 60, 128, 200, 255};  // a 5x1 of greys
+    write_layout(layout::rgb, "greys", layout_files(layout::rgb, greys, 5, 1));
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t columns;
+        const bytes& planar;
+        int width, height, drawn_width, drawn_height;
+    } pictures[] = {
+        {{"--show", "-s", "7x5", "pic.cpi"}, 80, picture, 7, 5, 7, 5},
+        {{"--show", "-s", "7x5", "pic.cpi"}, 3, picture, 7, 5, 3, 2},
+        {{"--show", "-s", "40x30", "smooth.rgb"}, 80, smooth, 40, 30, 40, 30},
+        {{"--show", "-s", "40x30", "smooth.rgb"}, 13, smooth, 40, 30, 13, 9},
+        {{"--show", "-s", "5x1", "greys.rgb"}, 80, greys, 5, 1, 5, 1},
+    };
+    const struct {
+        std::string term;
+        std::optional<std::string> no_color;
+    } plain_screens[] = {{"dumb", std::nullopt}, {"xterm-256color", "1"}, {"dumb", "yes"}, {"xterm", "0"}};
+    for (const auto& at : plain_screens)
+        for (const auto& c : pictures) {
+            SCOPED_TRACE("TERM=" + at.term + " NO_COLOR=" + at.no_color.value_or("(unset)") + " " + c.args.back() + " in " +
+                         std::to_string(c.columns) + " columns");
+            test_screen screen;
+            screen.columns = c.columns;
+            screen.term = at.term;
+            screen.no_color = at.no_color;
+            const run_result result = run_show(c.args, screen);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            expect_shaded(result.out, c.planar, c.width, c.height, c.drawn_width, c.drawn_height);
+        }
+    // Greys 0, 60, 128, 200, 255: steps 0, 2 (600 / 256), 5, 7 and 9 of the ramp.
+    test_screen dumb;
+    dumb.term = "dumb";
+    EXPECT_EQ(run_show({"--show", "-s", "5x1", "greys.rgb"}, dumb).out, " :+#@\n");
+
+    // An empty NO_COLOR, and a terminal type that only begins with "dumb", are colour.
+    for (const auto& [term, no_color] : {std::pair<std::string, std::string>{"xterm", ""}, {"dumb-ish", ""}}) {
+        test_screen screen;
+        screen.term = term;
+        screen.no_color = no_color;
+        const run_result result = run_show({"--show", "-s", "7x5", "pic.cpi"}, screen);
+        EXPECT_EQ(result.status, 0) << result.err;
+        expect_drawn(result.out, picture, 7, 5, 7, 5);
+    }
+}
+
 TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their_lines)
 {
     write_bytes("photo.raw", layout_files(layout::cpi, smooth_picture(64, 48), 64, 48)[0]);
@@ -496,6 +632,161 @@ TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their
     ASSERT_EQ(headings.size(), 3u) << result.out;
     EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
 }
+
+// The size a width x height picture is drawn in within `columns` cells and `lines` lines
+// (0: any number): scaled down, never up, to the width, then to the height, two pixels a
+// line, its aspect kept, at least a pixel each way.
+std::pair<std::uint64_t, std::uint64_t> fitted(std::uint64_t width, std::uint64_t height, std::uint64_t columns,
+                                               std::uint64_t lines)
+{
+    std::uint64_t across = std::min(width, columns), down = height * across / width;
+    if (lines != 0 && down > 2 * lines) {
+        down = 2 * lines;
+        across = width * down / height;
+    }
+    return {std::max<std::uint64_t>(across, 1), std::max<std::uint64_t>(down, 1)};
+}
+
+TEST_F(command_line, show_leaves_a_line_for_the_prompt)
+{
+    bytes quadrants(3 * 16, 0);
+    for (std::size_t at = 0; at < 16; ++at)
+        quadrants[at] = static_cast<std::uint8_t>(16 * at);
+    write_layout(layout::rgb, "quad", layout_files(layout::rgb, quadrants, 4, 4));
+    const bytes strip = test_picture(3, 1000);
+    write_layout(layout::cli, "strip", layout_files(layout::cli, strip, 3, 1000));
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t columns, lines;
+        const bytes& planar;
+        int width, height;
+    } cases[] = {
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 3, quadrants, 4, 4},   // 2 lines of 4x4 fit
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 2, quadrants, 4, 4},   // 1 line: 2x2
+        {{"--show", "-s", "4x4", "quad.rgb"}, 80, 1, quadrants, 4, 4},   // never less than a line
+        {{"--show", "-s", "3x1000", "strip.cli"}, 80, 11, strip, 3, 1000},
+        {{"--show", "-s", "3x1000", "strip.cli"}, 80, 600, strip, 3, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " in " + std::to_string(c.columns) + "x" + std::to_string(c.lines));
+        test_screen at;
+        at.columns = c.columns;
+        at.lines = c.lines;
+        const run_result result = run_show(c.args, at);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto [drawn_width, drawn_height] = fitted(static_cast<std::uint64_t>(c.width),
+                                                        static_cast<std::uint64_t>(c.height), c.columns,
+                                                        std::max<std::uint64_t>(c.lines - 1, 1));
+        expect_drawn(result.out, c.planar, c.width, c.height, static_cast<int>(drawn_width), static_cast<int>(drawn_height));
+    }
+}
+
+TEST_F(command_line, guess_and_show_fits_the_three_candidates_and_their_lines_on_the_screen)
+{
+    const bytes picture = smooth_picture(64, 48);
+    write_bytes("photo.raw", layout_files(layout::cpi, picture, 64, 48)[0]);
+    std::vector<std::string> labels;  // the lines of --guess, the first three
+    {
+        std::istringstream in(run({"--guess", "photo.raw"}).out);
+        for (std::string line; labels.size() < 3 && std::getline(in, line);)
+            labels.push_back(line);
+    }
+    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_TRUE(labels[0].starts_with("64x48 cpi  likeliest")) << labels[0];
+    const struct {
+        std::uint64_t columns, lines;  // lines 0: LINES unset, no terminal
+        bool side_by_side;
+    } screens[] = {
+        {80, 24, true}, {52, 24, true}, {51, 24, false}, {40, 24, false}, {16, 10, false},
+        {200, 60, true}, {120, 0, true}, {40, 0, false}, {80, 5, true},
+    };
+    const std::regex escape("\033\\[[0-9;]*m");
+    for (const auto& at : screens) {
+        SCOPED_TRACE(std::to_string(at.columns) + "x" + std::to_string(at.lines));
+        test_screen screen;
+        screen.columns = at.columns;
+        screen.lines = at.lines;
+        const run_result result = run_show({"--guess", "--show", "photo.raw"}, screen);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> lines;
+        std::istringstream in(result.out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if (at.lines != 0) {
+            EXPECT_LE(lines.size(), at.lines - 1) << "a line is left for the prompt";
+        }
+        // Each picture's box: 2 columns between pictures side by side, and the prompt's
+        // line and the three labels taken from the lines.
+        const std::uint64_t box_columns = at.side_by_side ? (at.columns - 4) / 3 : at.columns;
+        const std::uint64_t left = at.lines > 4 ? at.lines - 4 : 1;
+        const std::uint64_t box_lines = at.lines == 0 ? 0 : at.side_by_side ? left : std::max<std::uint64_t>(left / 3, 1);
+        // Each picture's rows, as the cells they draw ('#') and what is between them.
+        std::vector<std::vector<std::string>> pictures(3);
+        std::string first;  // the likeliest's escapes
+        if (at.side_by_side) {
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), labels);
+            for (std::size_t l = 3; l < lines.size(); ++l) {
+                const std::string shown = std::regex_replace(lines[l], std::regex("\u2580"), "#");
+                const std::string visible = std::regex_replace(shown, escape, "");
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const std::size_t from = i * static_cast<std::size_t>(box_columns + 2);
+                    const std::string span = from < visible.size() ? visible.substr(from, box_columns) : "";
+                    if (span.find('#') != std::string::npos)
+                        pictures[i].push_back(span.substr(0, span.find_last_of('#') + 1));
+                }
+                if (lines[l].starts_with("\033"))
+                    first += lines[l].substr(0, lines[l].find("\033[0m") + 4) + "\n";
+            }
+        } else {
+            int at_picture = -1;
+            for (const std::string& line : lines) {
+                if (at_picture + 1 < 3 && line == labels[static_cast<std::size_t>(at_picture + 1)]) {
+                    ++at_picture;
+                    continue;
+                }
+                ASSERT_GE(at_picture, 0) << "a picture under its line";
+                pictures[static_cast<std::size_t>(at_picture)].push_back(
+                    std::regex_replace(std::regex_replace(line, std::regex("\u2580"), "#"), escape, ""));
+                if (at_picture == 0)
+                    first += line + "\n";
+            }
+            EXPECT_EQ(at_picture, 2) << "the three lines, in order";
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(labels[i]);
+            std::uint64_t width = 0, height = 0;
+            ASSERT_EQ(std::sscanf(labels[i].c_str(), "%" SCNu64 "x%" SCNu64, &width, &height), 2);
+            const auto [drawn_width, drawn_height] = fitted(width, height, box_columns, box_lines);
+            ASSERT_EQ(pictures[i].size(), (drawn_height + 1) / 2);
+            for (const std::string& row : pictures[i])
+                EXPECT_EQ(row, std::string(drawn_width, '#'));
+            if (i == 0)
+                expect_drawn(first, picture, 64, 48, static_cast<int>(drawn_width), static_cast<int>(drawn_height));
+        }
+    }
+}
+
+#ifdef RGBCONV_END_TO_END
+TEST_F(command_line, show_whose_reader_closes_early_ends_with_the_reason_in_the_system_words)
+{
+    // Megabytes of escapes, far more than a pipe holds, so that the program writes after
+    // the reader has gone whatever the timing.
+    write_bytes("big.raw", layout_files(layout::cpi, smooth_picture(600, 400), 600, 400)[0]);
+    for (const char* args : {"--show -s 600x400 cpi:big.raw", "--guess --show big.raw"}) {
+        const std::string command = "{ COLUMNS=600 \"" RGBCONV_BINARY "\" " + std::string(args) +
+                                    " 2> err; echo $? > status; } | head -c 10 > /dev/null";
+        child_options options;
+        options.arguments = {"-c", command};
+        const child_result result = run_program("/bin/sh", "", options);
+        EXPECT_EQ(result.exit_status, 0) << command;
+        EXPECT_EQ(read_bytes("status"), (bytes{'1', '\n'})) << command;
+        const bytes err = read_bytes("err").value_or(bytes{});
+        EXPECT_EQ(std::string(err.begin(), err.end()), "rgbconv: standard output: Broken pipe\n") << command;
+    }
+}
+#endif
 
 // ---- -t: many files in one call
 

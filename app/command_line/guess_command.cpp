@@ -67,30 +67,67 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind, c
     return std::nullopt;
 }
 
-// The guess's lines, or with --show its first three candidates, each drawn under its line.
+// Candidate i drawn within the layout's cells, or nothing where its size is refused.
+result<std::optional<preview>> candidate_picture(const reporter& io, const size_candidate& c,
+                                                 const std::vector<std::string>& names, const pictures_layout& within,
+                                                 const conversion_limits& limits)
+{
+    const result<image_geometry, std::string> accepted =
+        accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
+    if (!accepted) {
+        io.explain(shown_name(names.front()) + ": " + accepted.error());
+        return std::optional<preview>();
+    }
+    image_input as_candidate;
+    if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
+        return f;
+    // Drawn as it is: the lines say which is likeliest.
+    result<preview> picture = read_picture(io, as_candidate, *accepted, within.columns, within.lines, limits, false);
+    if (!picture)
+        return std::move(picture).error();
+    return std::optional<preview>(std::move(*picture));
+}
+
+// The first three candidates, each drawn under its line or side by side under the three
+// lines, so that all fit the screen with the prompt's line.
+int show_candidates(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
+                    const screen& at, const conversion_limits& limits)
+{
+    const std::size_t shown = std::min<std::size_t>(3, guess.candidates.size());
+    const pictures_layout within = layout_of(at, shown);
+    std::vector<std::vector<std::string>> pictures;
+    std::vector<std::uint64_t> widths;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (!within.side_by_side)
+            io.say(guess_line(guess, i));
+        else if (i == 0)
+            for (std::size_t k = 0; k < shown; ++k)
+                io.say(guess_line(guess, k));
+        const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits);
+        if (!picture)
+            return failed(io, failure_text(picture.error()));
+        if (!within.side_by_side) {
+            if (*picture)
+                io.say((*picture)->text(drawing_of(at)));
+            continue;
+        }
+        pictures.push_back(*picture ? (*picture)->lines(drawing_of(at)) : std::vector<std::string>());
+        widths.push_back(*picture ? (*picture)->drawn_width() : 0);
+    }
+    if (within.side_by_side)
+        io.say(side_by_side(pictures, widths, within.columns));
+    return drawn(io, "");
+}
+
+// The guess's lines, or with --show its first three candidates drawn.
 int print_guess(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
                 const screen* show, const conversion_limits& limits)
 {
-    const std::size_t shown = std::min<std::size_t>(show == nullptr ? 5 : 3, guess.candidates.size());
-    for (std::size_t i = 0; i < shown; ++i) {
+    if (show != nullptr)
+        return show_candidates(io, guess, names, *show, limits);
+    const std::size_t shown = std::min<std::size_t>(5, guess.candidates.size());
+    for (std::size_t i = 0; i < shown; ++i)
         io.say(guess_line(guess, i));
-        if (show == nullptr)
-            continue;
-        const size_candidate& c = guess.candidates[i];
-        const result<image_geometry, std::string> accepted =
-            accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
-        if (!accepted) {
-            io.explain(shown_name(names.front()) + ": " + accepted.error());
-            continue;
-        }
-        image_input as_candidate;
-        if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
-            return failed(io, failure_text(f));
-        // Drawn as it is: the lines say which is likeliest.
-        if (const int status = show_image(io, as_candidate, *accepted, *show, limits, false);
-            status != exit_success)
-            return status;
-    }
     return printed(io, "");
 }
 

@@ -14,7 +14,8 @@ namespace rgbconv {
 struct screen;
 
 // --guess FILE: prints the likeliest sizes and layouts, or the size in the header of a
-// file that has one; with `show`, draws the first three candidates under their lines.
+// file that has one; with `show`, draws the first three candidates so that they and
+// their lines fit the screen.
 // Returns the exit status.
 int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits);
 

@@ -77,31 +77,66 @@ unsigned palette_index(unsigned red, unsigned green, unsigned blue)
     return distance(grey, grey, grey) < distance(levels[r], levels[g], levels[b]) ? 232 + grey_step : cube;
 }
 
-std::string preview::text(bool true_colour) const
+char shade_of(unsigned red, unsigned green, unsigned blue)
 {
-    const auto colour = [&](std::uint64_t row, bool background) {
-        const auto at = static_cast<std::size_t>(row);
-        const std::uint64_t n = std::max<std::uint64_t>(counts_[at], 1);
-        unsigned rgb[drawn_channels];
-        for (std::size_t k = 0; k < drawn_channels; ++k)
-            rgb[k] = static_cast<unsigned>((sums_[drawn_channels * at + k] + n / 2) / n);
-        const std::string layer = background ? "48" : "38";
-        if (true_colour)
-            return "\033[" + layer + ";2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" +
-                   std::to_string(rgb[2]) + "m";
-        return "\033[" + layer + ";5;" + std::to_string(palette_index(rgb[0], rgb[1], rgb[2])) + "m";
-    };
-    std::string text;
-    for (std::uint64_t upper = 0; upper < drawn_.height; upper += 2) {
-        for (std::uint64_t c = 0; c < drawn_.width; ++c) {
-            text += colour(upper * drawn_.width + c, false);
-            // The last line of an odd height has no lower pixel: its background is the terminal's.
-            if (upper + 1 < drawn_.height)
-                text += colour((upper + 1) * drawn_.width + c, true);
-            text += "\u2580";
-        }
-        text += "\033[0m\n";
+    static constexpr char ramp[] = " .:-=+*#%@";
+    constexpr unsigned steps = sizeof ramp - 1;
+    const unsigned luminance = (299 * red + 587 * green + 114 * blue + 500) / 1000;
+    return ramp[luminance * steps / 256];
+}
+
+preview::colour preview::mean_at(std::uint64_t pixel) const
+{
+    const auto at = static_cast<std::size_t>(pixel);
+    const std::uint64_t n = std::max<std::uint64_t>(counts_[at], 1);
+    const auto mean = [&](std::size_t k) { return static_cast<unsigned>((sums_[drawn_channels * at + k] + n / 2) / n); };
+    return {mean(0), mean(1), mean(2)};
+}
+
+// The cell whose upper pixel is `upper`; the last line of an odd height has no lower pixel.
+std::string preview::cell_text(std::uint64_t upper, drawing how) const
+{
+    const colour top = mean_at(upper);
+    const bool has_lower = upper / drawn_.width + 1 < drawn_.height;
+    if (how == drawing::shades) {
+        if (!has_lower)
+            return std::string(1, shade_of(top.red, top.green, top.blue));
+        const colour bottom = mean_at(upper + drawn_.width);
+        const auto mean = [](unsigned a, unsigned b) { return (a + b + 1) / 2; };
+        return std::string(1, shade_of(mean(top.red, bottom.red), mean(top.green, bottom.green), mean(top.blue, bottom.blue)));
     }
+    const auto escape = [&](const colour& c, bool background) {
+        const std::string layer = background ? "48" : "38";
+        if (how == drawing::true_colour)
+            return "\033[" + layer + ";2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+                   std::to_string(c.blue) + "m";
+        return "\033[" + layer + ";5;" + std::to_string(palette_index(c.red, c.green, c.blue)) + "m";
+    };
+    std::string text = escape(top, false);
+    // Without a lower pixel, the background is the terminal's.
+    if (has_lower)
+        text += escape(mean_at(upper + drawn_.width), true);
+    return text + "\u2580";
+}
+
+std::vector<std::string> preview::lines(drawing how) const
+{
+    std::vector<std::string> lines;
+    for (std::uint64_t upper = 0; upper < drawn_.height; upper += 2) {
+        std::string& line = lines.emplace_back();
+        for (std::uint64_t c = 0; c < drawn_.width; ++c)
+            line += cell_text(upper * drawn_.width + c, how);
+        if (how != drawing::shades)
+            line += "\033[0m";
+    }
+    return lines;
+}
+
+std::string preview::text(drawing how) const
+{
+    std::string text;
+    for (const std::string& line : lines(how))
+        text += line + "\n";
     return text;
 }
 
