@@ -3,7 +3,6 @@
 // its own, so that their temporaries, signals and failures stay apart.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,5 @@ namespace rgbconv {
 // children, which remove their temporaries; once they have ended, it ends this process.
 int run_batch(const reporter& io, const std::vector<std::string>& files, unsigned jobs,
               const std::function<int(const reporter& io, const std::string& file)>& convert_one);
-
-// The files whose outputs (`outputs_of`) no other file writes too: of two or more that
-// would write one output, none is kept, and one line names them all.
-std::vector<std::string> files_with_outputs_apart(
-    const reporter& io, const std::vector<std::string>& files,
-    const std::function<std::vector<std::string>(const std::string& file)>& outputs_of);
-
-// The folder of -o, made where it is missing, with the folders above it, as
-// `install -d` makes them; the reason where it cannot be.
-std::optional<std::string> made_folder(const std::string& folder);
 
 }  // namespace rgbconv

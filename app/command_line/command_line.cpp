@@ -9,6 +9,7 @@
 #include "formats/quoting.hpp"
 #include "arguments.hpp"
 #include "batch_command.hpp"
+#include "batch_outputs.hpp"
 #include "guess_command.hpp"
 #include "help.hpp"
 #include "layout_names.hpp"
