@@ -338,6 +338,8 @@ private:
 opened_reader read_png(image_input& in, const image_geometry& g)
 {
     const input_file& file = in.files.front();
+    if (result<png_picture> header = read_png_header(file); !header)  // the reasons --guess gives
+        return header.error();
     auto reader = std::make_unique<png_reader>(file, g);
     std::int64_t width = 0, height = 0;
     if (failure f = reader->open(width, height))
