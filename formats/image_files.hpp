@@ -44,7 +44,7 @@ sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c
 
 // PNG: read in every colour type and bit depth, as 8-bit red, green and blue (16-bit
 // samples as round(v / 257), alpha dropped); written as 8-bit RGB, deflated at the
-// output's compression level, 0 (stored) to 9 (smallest), else at the default.
+// output's compression level, 0 (stored) to 9 (the most search), else at the default.
 inline constexpr int png_default_compression = 2;
 opened_reader read_png(image_input& in, const image_geometry& g);
 opened_writer write_png(const image_output& out, const image_geometry& g);

@@ -1074,8 +1074,9 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "                           bmp, ppm, png), beside it or in DIR (-o), its base\n"
         "                           name kept; N at a time (-j, all processors by\n"
         "                           default)\n"
-        "      --compression=N      how hard a PNG output is deflated: 0 stored, 1\n"
-        "                           fastest to 9 smallest; 2 by default\n"
+        "      --compression=N      how a PNG output is deflated: 0 stored, 1 fastest, 2\n"
+        "                           (the default) runs alone, 3 to 9 a search for\n"
+        "                           repeats as well, for drawings\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();

@@ -40,7 +40,8 @@ constexpr command_option options[] = {
      .needs = "a level",
      .example = "9",
      .value_of = &request::compression,
-     .help = "how hard a PNG output is deflated: 0 stored, 1 fastest to 9 smallest; 2 by default"},
+     .help = "how a PNG output is deflated: 0 stored, 1 fastest, 2 (the default) runs alone, 3 to 9 a "
+             "search for repeats as well, for drawings"},
     {.long_name = "help", .short_name = 'h', .turns_on = &request::help, .help = "show this help and exit"},
     {.long_name = "version", .turns_on = &request::version, .help = "show the version and exit"},
 };
