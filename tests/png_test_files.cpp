@@ -67,7 +67,7 @@ bytes png_chunk(const std::string& type, const bytes& data)
 bytes png_file(const bytes& planar, int width, int height, const png_making& how)
 {
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    const auto sample = [&](std::size_t k, std::size_t r, std::size_t c) { return planar[k * w * h + r * w + c]; };
+    const auto sample = [&](std::size_t k, std::size_t r, std::size_t c) { return unsigned{planar[k * w * h + r * w + c]}; };
     std::map<std::uint32_t, unsigned> palette;
     if (how.colour_type == 3)
         for (std::size_t r = 0; r < h; ++r)
@@ -87,7 +87,7 @@ bytes png_file(const bytes& planar, int width, int height, const png_making& how
     // Each pixel's values, in the file's order, at the file's depth.
     const auto values = [&](std::size_t r, std::size_t c) {
         std::vector<unsigned> v;
-        const unsigned grey = unsigned{sample(0, r, c)} >> (8 - std::min(8, how.bit_depth));
+        const unsigned grey = sample(0, r, c) >> (8 - std::min(8, how.bit_depth));
         switch (how.colour_type) {
         case 0: v = {grey}; break;
         case 3: v = {palette.at(sample(0, r, c) << 16 | sample(1, r, c) << 8 | sample(2, r, c))}; break;
