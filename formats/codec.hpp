@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ inline bool read_front_to_back(const image_input& in)
 struct image_output {
     layout kind;
     std::vector<output_file> files;
+    std::optional<int> compression = std::nullopt;  // as the image names it (layouts.hpp)
 };
 
 class image_reader {

@@ -42,6 +42,14 @@ failure read_ppm_size(const input_file& file, std::int64_t& width, std::int64_t&
 std::uint64_t ppm_file_bytes(const image_geometry& g);
 sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
 
+// PNG: read in every colour type and bit depth, as 8-bit red, green and blue (16-bit
+// samples as round(v / 257), alpha dropped); written as 8-bit RGB, deflated at the
+// output's compression level, 0 (stored) to 9 (the most search), else at the default.
+inline constexpr int png_default_compression = 2;
+opened_reader read_png(image_input& in, const image_geometry& g);
+opened_writer write_png(const image_output& out, const image_geometry& g);
+failure read_png_size(const input_file& file, std::int64_t& width, std::int64_t& height);
+
 // Both ends hold whole planes, each a run of a file: each plane is copied as one.
 failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,
                     unsigned char* buffer, std::size_t buffer_size);

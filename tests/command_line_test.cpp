@@ -188,7 +188,7 @@ struct refusal {
 
 std::vector<refusal> refusals()
 {
-    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, .bmp or .ppm\n";
+    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, .bmp, .ppm or .png\n";
     const std::string not_a_size = "' is not a size: give it as WIDTHxHEIGHT, such as 640x480\n";
     return {
         // Usage errors: nothing is tried.
@@ -196,9 +196,9 @@ std::vector<refusal> refusals()
         {"no_output", {"-s", "2x2", "in.rgb"}, 2, "rgbconv: missing the output file after 'in.rgb'\n" + try_help},
         {"three_files", {"-s", "2x2", "in.rgb", "out.cpi", "more.cli"}, 2,
          "rgbconv: one input and one output file are converted; 'more.cli' is one too many\n" + try_help},
-        {"unknown_input_extension", {"-s", "2x2", "in.png", "out.cpi"}, 2, "rgbconv: in.png" + layouts + try_help},
+        {"unknown_input_extension", {"-s", "2x2", "in.gif", "out.cpi"}, 2, "rgbconv: in.gif" + layouts + try_help},
         {"unknown_output_extension", {"-s", "2x2", "in.rgb", "out.jpeg"}, 2, "rgbconv: out.jpeg" + layouts + try_help},
-        {"output_extension_unknown_in_capitals", {"-s", "2x2", "in.rgb", "out.PNG"}, 2, "rgbconv: out.PNG" + layouts + try_help},
+        {"output_extension_unknown_in_capitals", {"-s", "2x2", "in.rgb", "out.GIF"}, 2, "rgbconv: out.GIF" + layouts + try_help},
         {"no_extension", {"-s", "2x2", "in", "out.cpi"}, 2, "rgbconv: in" + layouts + try_help},
         {"point_only_in_a_folder_name", {"-s", "2x2", "in.rgb", "out.v2/pic"}, 2,
          "rgbconv: out.v2/pic" + layouts + try_help},
@@ -231,7 +231,7 @@ std::vector<refusal> refusals()
          "rgbconv: -o goes with -t LAYOUT, which converts many files\n" + try_help},
         {"an_option_after_two_dashes_is_a_file", {"-s", "2x2", "--", "in.rgb", "-s"}, 2, "rgbconv: -s" + layouts + try_help},
         {"a_dash_is_standard_output", {"-s", "2x2", "in.rgb", "-"}, 2,
-         "rgbconv: '-' is standard output; give its layout before it: rgb:-, cpi:-, cli:-, bmp:- or ppm:-\n" + try_help},
+         "rgbconv: '-' is standard output; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:- or png:-\n" + try_help},
         {"size_option_without_its_size", {"in.rgb", "out.cpi", "-s"}, 2,
          "rgbconv: option '-s' needs a size, such as -s 640x480\n" + try_help},
         {"raw_input_without_a_size", {"in.rgb", "out.cpi"}, 2,
@@ -946,7 +946,7 @@ TEST_F(command_line, t_leaves_a_file_of_its_layout_and_refuses_what_it_cannot_do
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.err, "rgbconv: a.bmp is bmp already; it is left as it is\n");
     EXPECT_EQ(read_bytes("a.bmp"), before);
-    EXPECT_EQ(run({"-t", "png", "a.bmp"}).status, 2);
+    EXPECT_EQ(run({"-t", "gif", "a.bmp"}).status, 2);
     EXPECT_EQ(run({"-t", "rgb", "-j", "0", "a.bmp"}).status, 2);
     EXPECT_EQ(run({"-t", "rgb"}).status, 2);
     EXPECT_EQ(run({"-o", "out", "a.bmp", "b.rgb"}).status, 2);
@@ -1362,8 +1362,12 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "                           width (COLUMNS), in 24-bit colour where COLORTERM\n"
         "                           says truecolor, else in 256 colours\n"
         "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
-        "                           bmp, ppm), beside it or in DIR (-o), its base name\n"
-        "                           kept; N at a time (-j, all processors by default)\n"
+        "                           bmp, ppm, png), beside it or in DIR (-o), its base\n"
+        "                           name kept; N at a time (-j, all processors by\n"
+        "                           default)\n"
+        "      --compression=N      how a PNG output is deflated: 0 stored, 1 fastest, 2\n"
+        "                           (the default) runs alone, 3 to 9 a search for\n"
+        "                           repeats as well, for drawings\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();

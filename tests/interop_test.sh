@@ -232,6 +232,84 @@ else
     echo "  (netpbm is not installed: skipped)"
 fi
 
+# PNG files: a corpus made by ImageMagick, Pillow and netpbm in every colour type and
+# depth, with palettes, tRNS and interlacing, read by rgbconv against each tool's own
+# decode (16-bit samples as round(v / 257), alpha dropped); every PNG rgbconv writes
+# checked by pngcheck and read back by Pillow and ImageMagick pixel for pixel.
+echo "PNG files"
+if ! "$binary_dir/rgbconv" -s 1x1 /dev/null png:/dev/null 2>&1 | grep -q "made without"; then
+    dir="$work/png"
+    mkdir "$dir" && cd "$dir"
+    convert -seed 3 -size 45x31 plasma:fractal -depth 8 photo.ppm
+    # A Python that has Pillow (python3-pil): the system's, where another python3 comes first.
+    pillow=$(for p in python3 /usr/bin/python3; do "$p" -c 'import PIL' 2>/dev/null && { echo "$p"; break; }; done)
+    [ -n "$pillow" ] || { echo "Pillow is not installed"; exit 1; }
+    for recipe in "grey1 -colorspace Gray -depth 1" "grey2 -colorspace Gray -depth 2" \
+                  "grey4 -colorspace Gray -depth 4" "grey8 -colorspace Gray -depth 8" \
+                  "grey16 -colorspace Gray -depth 16" "rgb16 -depth 16" "rgb8 -depth 8" \
+                  "grey_alpha -colorspace Gray -alpha set -channel A -evaluate set 40% +channel" \
+                  "rgba8 -alpha set -channel A -evaluate set 40% +channel PNG32" \
+                  "rgba16 -depth 16 -alpha set -channel A -evaluate set 40% +channel PNG64" \
+                  "palette -colors 13 PNG8" "palette_trns -colors 9 -transparent-color black -transparent black PNG8"; do
+        read -r name options <<< "$recipe"
+        format=$(awk '{print $NF}' <<< "$options"); [[ "$format" == PNG* ]] && options=${options% *} || format=PNG
+        for interlace in None PNG; do
+            # shellcheck disable=SC2086
+            convert photo.ppm $options -interlace "$interlace" "$format:im-$name-$interlace.png"
+        done
+    done
+    "$pillow" - <<'PY'
+from PIL import Image
+photo = Image.open("photo.ppm")
+for mode in ["1", "L", "P", "LA", "RGB", "RGBA", "I;16"]:
+    picture = photo.convert("L").convert(mode) if mode in ("I;16",) else photo.convert(mode)
+    if mode == "I;16":
+        picture = Image.frombytes("I;16", photo.size, bytes(b for v in photo.convert("L").tobytes() for b in (v, v)))
+    extra = {"transparency": 0} if mode == "P" else {}
+    picture.save(f"pil-{mode.replace(';', '')}.png", **extra)
+PY
+    pnmtopng photo.ppm > netpbm-rgb.png
+    pnmtopng -interlace photo.ppm > netpbm-interlaced.png
+    pnmtopng -transparent black photo.ppm > netpbm-trns.png
+    # ImageMagick narrows 16-bit grey through its colour space: those expected pictures are
+    # Pillow's reading of the stored samples, each round(v / 257).
+    grey16_expected() {
+        "$pillow" -c "import sys; from PIL import Image; im = Image.open(sys.argv[1]); v = [(x + 128) // 257 for x in im.getdata()]; open(sys.argv[2], 'wb').write(b'P6\n%d %d\n255\n' % im.size + bytes(c for x in v for c in (x, x, x)))" "$1" "$2"
+    }
+    for f in im-*.png pil-*.png netpbm-*.png; do
+        if [[ "$f" == *grey16* ]]; then
+            grey16_expected "$f" "${f%.png}-expected.ppm"
+        else
+            convert "$f" -alpha off -depth 8 -type TrueColor "ppm:${f%.png}-expected.ppm"
+        fi
+        check "rgbconv reads $f as ImageMagick decodes it" \
+            bash -c "'$binary_dir/rgbconv' '$f' '${f%.png}.ppm' && [ \"\$(compare -metric AE '${f%.png}.ppm' '${f%.png}-expected.ppm' null: 2>&1)\" = 0 ]"
+    done
+    for level in 0 1 2 5 9; do
+        out="written-$level.png"
+        "$binary_dir/rgbconv" --compression=$level photo.ppm "$out"
+        check "pngcheck passes rgbconv's PNG at --compression=$level" pngcheck -q "$out"
+        check "Pillow reads it pixel for pixel" \
+            "$pillow" -c "from PIL import Image; import sys; sys.exit(Image.open('$out').convert('RGB').tobytes() != Image.open('photo.ppm').tobytes())"
+        check "ImageMagick reads it pixel for pixel" same_pixels "$out" photo.ppm
+    done
+    check "a PNG is written to a pipe and read from one" \
+        bash -c "cat photo.ppm | '$binary_dir/rgbconv' ppm:- png:- | '$binary_dir/rgbconv' png:- ppm:- | cmp - photo.ppm"
+    check "an interlaced PNG is read from a pipe" \
+        bash -c "cat im-rgb8-PNG.png | '$binary_dir/rgbconv' png:- ppm:- | cmp - im-rgb8-PNG.ppm"
+    check "--guess gives a PNG file's size from its header" \
+        bash -c "[ \"\$('$binary_dir/rgbconv' --guess written-2.png)\" = '45x31 png  from its header' ]"
+    head -c 300 written-2.png > truncated.png
+    printf 'xPNG\r\n\032\n' | cat - <(tail -c +9 written-2.png) > signature.png
+    for bad in truncated signature; do
+        check "$bad.png: exit 1, one line, nothing written" \
+            bash -c "! '$binary_dir/rgbconv' $bad.png $bad.ppm 2> $bad.err && [ \$(wc -l < $bad.err) = 1 ] && grep -q '^rgbconv: $bad.png: ' $bad.err && [ ! -e $bad.ppm ]"
+    done
+    cd - > /dev/null
+else
+    echo "  (rgbconv was built without libspng: skipped)"
+fi
+
 # The folder recipe, in a folder of BMP files whose names have spaces.
 echo "folder recipe"
 dir="$work/folder"

@@ -62,6 +62,7 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     case layout::cli: return {0, (3 * r + k) * width + c};
     case layout::bmp: return {0, 54 + bmp_pixel_place(height, stride_of(width), true, r, c, k)};
     case layout::ppm: return {0, ppm_header_of(width, height).size() + (r * width + c) * 3 + k};
+    case layout::png: break;  // deflated: no sample has a place of its own (png_test_files.hpp)
     }
     return {};
 }
@@ -114,6 +115,7 @@ const char* layout_title(layout kind)
     case layout::cli: return "cli";
     case layout::bmp: return "bmp";
     case layout::ppm: return "ppm";
+    case layout::png: return "png";
     }
     return "?";
 }

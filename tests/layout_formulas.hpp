@@ -33,6 +33,9 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
 // The planar picture read from the layout's files: samples they do not hold are zero.
 bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int height);
 
+// The layouts whose bytes are a formula of the samples' places. A PNG file's bytes are
+// what deflate makes of them: its tests (png_test.cpp) compare pixels, through a PNG
+// coder of their own.
 inline const layout all_layouts[] = {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp, layout::ppm};
 const char* layout_title(layout kind);
 

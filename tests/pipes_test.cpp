@@ -206,7 +206,7 @@ TEST_F(streams, name_their_layout_by_a_prefix_that_wins_over_the_extension)
 
     const child_result bare = shell("cat in.bmp | rgbconv -s 3x2 - out.rgb");
     EXPECT_EQ(bare.exit_status, 2);
-    EXPECT_EQ(bare.err, "rgbconv: '-' is standard input; give its layout before it: rgb:-, cpi:-, cli:-, bmp:- or ppm:-\n"
+    EXPECT_EQ(bare.err, "rgbconv: '-' is standard input; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:- or png:-\n"
                         "Try 'rgbconv --help'.\n");
     const child_result many = shell("rgbconv -t bmp cpi:-");
     EXPECT_EQ(many.exit_status, 1);

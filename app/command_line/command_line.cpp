@@ -81,7 +81,19 @@ std::optional<sized_input> open_with_size(const reporter& io, const named_image&
     return opened;
 }
 
-// "photo.png: the extension names no layout; use .rgb, ..."
+// The compression level of --compression, unset where it is not given, or the usage
+// error's reason.
+result<std::optional<int>, std::string> compression_of(const request& parsed)
+{
+    if (!parsed.compression)
+        return std::optional<int>{};
+    std::int32_t level = 0;
+    if (!parse_int32(*parsed.compression, level) || level < 0 || level > 9)
+        return "--compression " + always_quoted(*parsed.compression) + " is not a level from 0 (stored) to 9 (smallest)";
+    return std::optional<int>{level};
+}
+
+// "photo.gif: the extension names no layout; use .rgb, ..."
 std::string names_no_layout(const std::string& name)
 {
     return shown_name(name) + ": the extension names no layout; use " + known_extensions();
@@ -115,7 +127,7 @@ named_image output_of_one(const request& parsed, const named_image& from, layout
         const std::size_t slash = base_name.rfind('/');
         base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
     }
-    return {to_kind, base_name};
+    return {.kind = to_kind, .base_name = base_name, .compression = *compression_of(parsed)};
 }
 
 // The files one file of -t writes; nothing where it writes none (it is of the layout
@@ -181,6 +193,10 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         geometry = *accepted;
     }
 
+    const result<std::optional<int>, std::string> compression = compression_of(parsed);
+    if (!compression)
+        return usage_error(io, compression.error());
+
     const std::vector<std::string>& files = parsed.operands;
     if (parsed.to) {
         const std::optional<layout> to_kind = layout_named(*parsed.to);
@@ -219,14 +235,15 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
                                              : "missing the output file after " + always_quoted(files[0]));
     if (files.size() > 2)
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
-    // An input named by no extension may still begin as a BMP or PPM file does; an
+    // An input named by no extension may still begin as a BMP, PPM or PNG file does; an
     // output has no bytes yet.
     const std::optional<named_image> from = operand_or_reason(files[0], true, reason);
     if (!from)
         return usage_error(io, reason);
-    const std::optional<named_image> to = operand_or_reason(files[1], false, reason);
+    std::optional<named_image> to = operand_or_reason(files[1], false, reason);
     if (!to)
         return usage_error(io, reason);
+    to->compression = *compression;
 
     if (const std::optional<std::string> missing = missing_size(parsed, *from))
         return usage_error(io, *missing);

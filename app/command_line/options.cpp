@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include "formats/image_files.hpp"
+
 namespace rgbconv {
 
 namespace {
@@ -33,9 +35,18 @@ constexpr command_option options[] = {
              "(-j, all processors by default)"},
     {.short_name = 'o', .value = "DIR", .needs = "a value", .example = "converted", .value_of = &request::folder},
     {.short_name = 'j', .value = "N", .needs = "a value", .example = "4", .value_of = &request::jobs},
+    {.long_name = "compression",
+     .value = "N",
+     .needs = "a level",
+     .example = "9",
+     .value_of = &request::compression,
+     .help = "how a PNG output is deflated: 0 stored, 1 fastest, 2 (the default) runs alone, 3 to 9 a "
+             "search for repeats as well, for drawings"},
     {.long_name = "help", .short_name = 'h', .turns_on = &request::help, .help = "show this help and exit"},
     {.long_name = "version", .turns_on = &request::version, .help = "show the version and exit"},
 };
+
+static_assert(png_default_compression == 2, "the help of --compression names the default");
 
 }  // namespace
 

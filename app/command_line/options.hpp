@@ -21,6 +21,7 @@ struct request {
     std::optional<std::string> to;      // -t: the layout of many files' outputs
     std::optional<std::string> folder;  // -o: where they go
     std::optional<std::string> jobs;    // -j: how many at a time
+    std::optional<std::string> compression;  // --compression: a PNG output's level, as given
     std::vector<std::string> operands;
 };
 

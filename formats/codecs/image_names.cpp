@@ -73,8 +73,9 @@ std::optional<named_image> image_named_by_first_bytes(const std::string& file_na
     unsigned char first[2] = {};
     if (file.size < sizeof first || read_extent(file, 0, first, sizeof first))
         return std::nullopt;
+    const auto byte = [](char ch) { return static_cast<unsigned char>(ch); };  // PNG's first is past 127
     for (const layout_record& record : layout_records())
-        if (record.signature != nullptr && first[0] == record.signature[0] && first[1] == record.signature[1])
+        if (record.signature != nullptr && first[0] == byte(record.signature[0]) && first[1] == byte(record.signature[1]))
             return named_image{record.kind, file_name, {file_name}};
     return std::nullopt;
 }

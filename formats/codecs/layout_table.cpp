@@ -15,9 +15,15 @@ constexpr const char* cpi_files[] = {".cpi"};
 constexpr const char* cli_files[] = {".cli"};
 constexpr const char* bmp_files[] = {".bmp"};
 constexpr const char* ppm_files[] = {".ppm"};
+constexpr const char* png_files[] = {".png"};
 
 std::uint64_t image_bytes(const image_geometry& g) { return g.image_bytes; }
 std::uint64_t plane_bytes(const image_geometry& g) { return g.plane_bytes; }
+// A PNG file's length is what deflate makes of the picture: its pixels lie nowhere a
+// formula says, and it holds no fixed number of bytes.
+std::uint64_t no_file_bytes(const image_geometry&) { return 0; }
+sample_place nowhere(const image_geometry&, std::uint64_t, std::uint64_t, std::size_t) { return {0, 0}; }
+
 std::uint64_t bmp_file_bytes(const image_geometry& g)
 {
     const std::optional<bmp_sizes> sizes = bmp_sizes_of(g);
@@ -113,6 +119,17 @@ constexpr layout_record records[] = {
      .header_size = read_ppm_size,
      .reader = read_ppm,
      .writer = write_ppm},
+    {.kind = layout::png,
+     .name = "png",
+     .words = "PNG",
+     .help = "PNG, read in any colour type and depth, written as\n8-bit RGB (--compression)",
+     .extensions = png_files,
+     .signature = "\x89P",
+     .file_bytes = no_file_bytes,
+     .place = nowhere,
+     .header_size = read_png_size,
+     .reader = read_png,
+     .writer = write_png},
 };
 
 constexpr bool in_enum_order()

@@ -169,7 +169,7 @@ failure convert(image_input& in, const named_image* from, const named_image& to,
     if (failure f = start_reading(in, from, to.kind, geometry, band_bytes, lengths, warnings, r))
         return f;
 
-    image_output out{to.kind, {}};
+    image_output out{to.kind, {}, to.compression};
     result<std::unique_ptr<image_writer>> writer = create_outputs(in, out, to, geometry);
     failure failed = writer ? move_bands(in, r, out, **writer, geometry) : writer.error();
     if (!failed)
