@@ -89,7 +89,7 @@ result<std::optional<int>, std::string> compression_of(const request& parsed)
         return std::optional<int>{};
     std::int32_t level = 0;
     if (!parse_int32(*parsed.compression, level) || level < 0 || level > 9)
-        return "--compression " + always_quoted(*parsed.compression) + " is not a level from 0 (stored) to 9 (smallest)";
+        return "--compression " + always_quoted(*parsed.compression) + " is not a level from 0 (stored) to 9";
     return std::optional<int>{level};
 }
 

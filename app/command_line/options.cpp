@@ -24,8 +24,8 @@ constexpr command_option options[] = {
     {.long_name = "show",
      .turns_on = &request::show,
      .operand = "FILE",
-     .help = "draw the picture at the terminal, scaled down to its width (COLUMNS), in 24-bit colour where "
-             "COLORTERM says truecolor, else in 256 colours"},
+     .help = "draw the picture at the terminal, scaled down to its width (COLUMNS) and height (LINES), in 24-bit colour where "
+             "COLORTERM says truecolor, else in 256 colours, or in shades of characters where NO_COLOR is set or TERM is dumb"},
     {.short_name = 't',
      .value = "LAYOUT",
      .needs = "a value",
