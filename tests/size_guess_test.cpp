@@ -263,6 +263,30 @@ TEST(compare_sizes, finds_the_swap_of_a_size_likelier)
     EXPECT_EQ(guess.verdict, guess_verdict::clear);
 }
 
+// The check of a size given, as a conversion makes it of every raw input: of a square
+// 4096 x 4096, in each layout of one file. It samples runs of about 220 pixels in some 53
+// pairs of rows; a row and the one above lie within 8 KiB in each plane of the planar
+// layout and in the line-interleaved one, and 12 KiB apart in the pixel-interleaved one,
+// so a pair of rows takes a read in each plane, one in .cli and two in .cpi: 6 in all,
+// where reading each channel's run of each row alone took 14.
+TEST(compare_sizes, reads_each_pair_of_rows_sampled_in_few_reads)
+{
+    constexpr std::uint64_t side = 4096;
+    std::uint64_t reads = 0;
+    const byte_reader picture = [&](std::size_t, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        ++reads;
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = static_cast<unsigned char>((offset + i) * 7 / 3);
+        return failure{};
+    };
+    const size_guess guess =
+        compare_sizes({{side, side, layout::cpi}, {side, side, layout::rgb}, {side, side, layout::cli}}, picture);
+    ASSERT_FALSE(guess.failed);
+    constexpr std::uint64_t row_pairs = 54;
+    EXPECT_GT(reads, 0u);
+    EXPECT_LE(reads, 6 * row_pairs);
+}
+
 TEST(size_guess, gives_the_error_of_a_failed_read)
 {
     const byte_reader failing = [](std::size_t, std::uint64_t, unsigned char*, std::size_t) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "formats/files/file_io.hpp"
+
 
 namespace rgbconv {
 
@@ -23,7 +25,6 @@ std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::si
 
 failure extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)
 {
-    constexpr std::uint64_t cheap_gap = 512;
     std::vector<std::size_t> order(extents.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -34,26 +35,33 @@ failure extent_reader::fetch(std::span<const extent> extents, std::span<const un
     std::vector<std::size_t> merged_of(extents.size());
     for (const std::size_t i : order) {
         const extent& e = extents[i];
-        if (merged_.empty() || merged_.back().file != e.file || e.begin > merged_.back().end + cheap_gap)
+        if (merged_.empty() || merged_.back().file != e.file || e.begin > merged_.back().end + cheap_gap_)
             merged_.push_back(e);
         else
             merged_.back().end = std::max(merged_.back().end, e.end);
         merged_of[i] = merged_.size() - 1;
     }
+    // Each read lands at its file offset's place within a page, where the kernel copies
+    // fastest (file_io.hpp).
     std::vector<std::size_t> start(merged_.size());
     std::size_t bytes = 0;
+    std::uint64_t read_bytes = 0;
     for (std::size_t m = 0; m < merged_.size(); ++m) {
-        start[m] = bytes;
-        bytes += merged_[m].end - merged_[m].begin;
+        const std::uint64_t size = merged_[m].end - merged_[m].begin;
+        const std::size_t in_page = merged_[m].begin % io_page;
+        bytes = (bytes + io_page - 1) / io_page * io_page;
+        start[m] = bytes + in_page;
+        bytes = start[m] + size;
+        read_bytes += size;
     }
-    buffer_.resize(bytes);
+    buffer_.resize(bytes + io_page);
+    unsigned char* const area = buffer_.data() + (io_page - reinterpret_cast<std::uintptr_t>(buffer_.data()) % io_page) % io_page;
     for (std::size_t m = 0; m < merged_.size(); ++m)
-        if (failure f = read_(merged_[m].file, merged_[m].begin, buffer_.data() + start[m],
-                              merged_[m].end - merged_[m].begin))
+        if (failure f = read_(merged_[m].file, merged_[m].begin, area + start[m], merged_[m].end - merged_[m].begin))
             return f;
-    bytes_read_ += bytes;
+    bytes_read_ += read_bytes;
     for (std::size_t i = 0; i < extents.size(); ++i)
-        at[i] = buffer_.data() + start[merged_of[i]] + (extents[i].begin - merged_[merged_of[i]].begin);
+        at[i] = area + start[merged_of[i]] + (extents[i].begin - merged_[merged_of[i]].begin);
     return {};
 }
 
@@ -69,6 +77,12 @@ std::uint64_t column_step(const candidate_layout& at, std::size_t k)
     return at.offset(0, 1, k) - at.offset(0, 0, k);
 }
 
+// The columns of a run of one row, from the first to the last.
+struct row_run {
+    std::uint64_t first;
+    std::uint64_t last;
+};
+
 // Only a pixel with samples above left and above right counts, so a picture narrower
 // than 3 pixels has none.
 failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
@@ -77,8 +91,7 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     const std::uint64_t height = at.g.height;
     if (width < 3 || height < 2)
         return {};
-    // About sqrt(target) / 2 rows, each a run of twice as many columns: a read or two for
-    // each channel of a row.
+    // About sqrt(target) / 2 rows, each a run of twice as many columns.
     constexpr std::uint64_t shortest_run = 16;
     const std::uint64_t rows_wanted =
         std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
@@ -87,23 +100,30 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     std::uint64_t steps[most_channels];
     for (std::size_t k = 0; k < channels; ++k)
         steps[k] = column_step(at, k);
+    // Every run's extents are read at once: for each channel, its run in the row above, a
+    // sample wider each side, and in the row, from a sample before the run.
+    constexpr std::size_t per_run = 2 * channels;
+    std::vector<row_run> runs(rows);
+    std::vector<extent> extents(per_run * rows);
     for (std::uint64_t j = 0; j < rows; ++j) {
         const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
         const double scatter = std::fmod(0.6180339887 * static_cast<double>(j), 1.0);
         const std::uint64_t first =
             1 + static_cast<std::uint64_t>(scatter * static_cast<double>(width - 2 - columns + 1));
-        const std::uint64_t last = std::min(first + columns - 1, width - 2);
-        // For each channel, its run in the row above, a sample wider each side, and in the
-        // row, from a sample before the run.
-        extent extents[2 * most_channels];
+        runs[j] = {first, std::min(first + columns - 1, width - 2)};
         for (std::size_t k = 0; k < channels; ++k) {
-            extents[2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, last + 1, k) + 1};
-            extents[2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, last, k) + 1};
+            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, runs[j].last + 1, k) + 1};
+            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, runs[j].last, k) + 1};
         }
-        const unsigned char* bytes[2 * most_channels];
-        if (failure f = reader.fetch(std::span(extents, 2 * channels), std::span(bytes, 2 * channels)))
-            return f;
+    }
+    std::vector<const unsigned char*> fetched(extents.size());
+    if (failure f = reader.fetch(extents, fetched))
+        return f;
+    for (std::uint64_t j = 0; j < rows; ++j) {
+        const std::uint64_t first = runs[j].first;
+        const std::uint64_t last = runs[j].last;
+        const unsigned char* const* bytes = fetched.data() + per_run * j;
         bool copied = true;
         bool flat = true;
         for (std::uint64_t c = first; c <= last; ++c) {
@@ -154,15 +174,18 @@ failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader
         steps[k] = offset(1, k) - offset(0, k);
     const std::uint64_t runs = length - 1 <= target ? 1 : 16;
     const std::uint64_t run = runs == 1 ? length - 1 : target / runs;
-    for (std::uint64_t j = 0; j < runs; ++j) {
-        const std::uint64_t first = 1 + j * (length - run) / runs;
-        const std::uint64_t last = first + run - 1;
-        extent extents[most_channels];
+    const auto first_of = [&](std::uint64_t j) { return 1 + j * (length - run) / runs; };
+    std::vector<extent> extents(channels * runs);
+    for (std::uint64_t j = 0; j < runs; ++j)
         for (std::size_t k = 0; k < channels; ++k)
-            extents[k] = {at.file(k), offset(first - 1, k), offset(last, k) + 1};
-        const unsigned char* bytes[most_channels];
-        if (failure f = reader.fetch(std::span(extents, channels), std::span(bytes, channels)))
-            return f;
+            extents[channels * j + k] = {at.file(k), offset(first_of(j) - 1, k), offset(first_of(j) + run - 1, k) + 1};
+    std::vector<const unsigned char*> fetched(extents.size());
+    if (failure f = reader.fetch(extents, fetched))
+        return f;
+    for (std::uint64_t j = 0; j < runs; ++j) {
+        const std::uint64_t first = first_of(j);
+        const std::uint64_t last = first + run - 1;
+        const unsigned char* const* bytes = fetched.data() + channels * j;
         for (std::uint64_t i = first; i <= last; ++i) {
             double change[most_channels];
             for (std::size_t k = 0; k < channels; ++k) {

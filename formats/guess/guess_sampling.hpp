@@ -42,7 +42,9 @@ struct neighbour_sums {
 };
 
 // The bytes of a few extents of the input, read with as few reads as is cheap: extents
-// close together in one file are read as one.
+// in one file no more than `cheap_gap` bytes apart are read as one. A read costs about
+// what copying 4 KiB more does; a guess among many candidates, whose samples would
+// join into most of a small file, reads with a narrower gap.
 struct extent {
     std::size_t file;
     std::uint64_t begin;
@@ -51,7 +53,10 @@ struct extent {
 
 class extent_reader {
 public:
-    explicit extent_reader(const byte_reader& read) : read_(read) {}
+    static constexpr std::uint64_t narrow_gap = 512;
+    static constexpr std::uint64_t page_gap = 4096;
+
+    extent_reader(const byte_reader& read, std::uint64_t cheap_gap) : read_(read), cheap_gap_(cheap_gap) {}
 
     // Reads the extents; `at[i]` then points at the bytes of extent i.
     failure fetch(std::span<const extent> extents, std::span<const unsigned char*> at);
@@ -60,6 +65,7 @@ public:
 
 private:
     const byte_reader& read_;
+    std::uint64_t cheap_gap_;
     std::vector<extent> merged_;
     std::vector<unsigned char> buffer_;
     std::uint64_t bytes_read_ = 0;

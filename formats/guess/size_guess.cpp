@@ -214,7 +214,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
 
     // A first look at every candidate within half the budget, then a closer one at those
     // that lead and at the lines.
-    extent_reader reader(read);
+    extent_reader reader(read, extent_reader::narrow_gap);
     const std::uint64_t first_look =
         std::clamp<std::uint64_t>(guess_read_budget / 2 / bytes_read_a_pixel / guess.candidates.size(), 64, 512);
     for (size_candidate& candidate : guess.candidates)
@@ -252,7 +252,7 @@ size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_read
     guess.candidates = std::move(candidates);
     if (guess.candidates.empty())
         return guess;
-    extent_reader reader(read);
+    extent_reader reader(read, extent_reader::page_gap);
     for (size_candidate& candidate : guess.candidates) {
         candidate.leader = true;
         if ((guess.failed = score(candidate, closer_look, reader)))

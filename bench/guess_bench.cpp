@@ -1,0 +1,118 @@
+// The checks a raw input's size takes before its first band: the size given, its swap
+// and the other layouts compared (what the conversion does for every raw input), and
+// the whole guess of `-s auto`, on a 4096 x 4096 file in the page cache. Beside the
+// time, the reads each makes: every read is a system call, and the bytes they copy
+// are few, so their number is most of the cost.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/guess/input_guess.hpp"
+#include "formats/guess/size_guess.hpp"
+
+namespace {
+
+using namespace rgbconv;
+
+constexpr std::uint64_t side = 4096;
+constexpr std::uint64_t file_bytes = 3 * side * side;
+
+// A 4096 x 4096 pixel-interleaved file of a smooth picture with some noise, in /dev/shm
+// where there is one, so that no disk is measured.
+struct picture_file {
+    picture_file()
+    {
+        name = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/guess_bench." + std::to_string(::getpid()) + ".cpi";
+        std::vector<unsigned char> bytes(file_bytes);
+        std::uint32_t noise = 1;
+        for (std::uint64_t i = 0; i < file_bytes; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const std::uint64_t pixel = i / 3, r = pixel / side, c = pixel % side;
+            bytes[i] = static_cast<unsigned char>((r + 2 * c) / 32 + (noise >> 29) + 40 * (i % 3));
+        }
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            name.clear();
+        if (fd >= 0)
+            ::close(fd);
+        files.resize(1);
+        if (!name.empty() && open_input(files[0], name))
+            name.clear();
+    }
+    ~picture_file()
+    {
+        if (!name.empty())
+            ::unlink(name.c_str());
+    }
+    std::string name;
+    std::vector<input_file> files;
+};
+
+picture_file& picture()
+{
+    static picture_file file;
+    return file;
+}
+
+// Reads the picture, counting the reads.
+byte_reader counting_reader(std::uint64_t& reads)
+{
+    return [&reads](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        ++reads;
+        return read_extent(picture().files[file], offset, to, size);
+    };
+}
+
+void report(benchmark::State& state, std::uint64_t reads, std::uint64_t bytes_read)
+{
+    const auto passes = static_cast<double>(state.iterations());
+    state.counters["reads"] = static_cast<double>(reads) / passes;
+    state.counters["bytes_read"] = static_cast<double>(bytes_read) / passes;
+}
+
+// What the conversion checks of a square raw input: the size given in each layout.
+void size_given_compared(benchmark::State& state)
+{
+    if (picture().name.empty()) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    std::uint64_t reads = 0, bytes_read = 0;
+    const byte_reader read = counting_reader(reads);
+    for (auto _ : state) {
+        const size_guess guess =
+            compare_sizes({{side, side, layout::cpi}, {side, side, layout::rgb}, {side, side, layout::cli}}, read);
+        bytes_read += guess.bytes_read;
+        benchmark::DoNotOptimize(guess.candidates.data());
+    }
+    report(state, reads, bytes_read);
+}
+BENCHMARK(size_given_compared)->Unit(benchmark::kMicrosecond);
+
+// The guess of `-s auto`, among every size that fits and the three layouts of one file.
+void whole_guess(benchmark::State& state)
+{
+    if (picture().name.empty()) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    std::uint64_t reads = 0, bytes_read = 0;
+    const byte_reader read = counting_reader(reads);
+    for (auto _ : state) {
+        const size_guess guess = guess_size(file_bytes, layouts_guessed_with(layout::cpi), read);
+        bytes_read += guess.bytes_read;
+        benchmark::DoNotOptimize(guess.candidates.data());
+    }
+    report(state, reads, bytes_read);
+}
+BENCHMARK(whole_guess)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
