@@ -1373,6 +1373,14 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "      --compression=N      how a PNG output is deflated: 0 stored, 1 fastest, 2\n"
         "                           (the default) runs alone, 3 to 9 a search for\n"
         "                           repeats as well, for drawings\n"
+        "      --offset=BYTES       a raw input's header: BYTES skipped before its\n"
+        "                           picture\n"
+        "      --stride=BYTES       a raw input's rows are BYTES apart, the padding\n"
+        "                           after each ignored (each plane's rows in .rgb and\n"
+        "                           the plane files, each line of a .cli row); at least\n"
+        "                           a row\n"
+        "      --frame=N            read picture N, from 0, of a raw input that holds\n"
+        "                           several of the size back to back\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();
