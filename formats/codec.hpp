@@ -26,7 +26,11 @@ struct image_input {
     layout kind = layout::rgb;
     std::string base_name;          // as advice to rename it names it
     std::vector<input_file> files;  // the plane files, or the one file
+    raw_file_model raw;             // where a raw input's picture lies in its files
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
+    // Where nonzero, a longer length fits too: `needed` and whole pictures of these
+    // bytes more, as a file of several pictures holds.
+    std::uint64_t more_pictures_of = 0;
 };
 
 // Whether any of the input's files is a stream, read front to back.
@@ -53,6 +57,9 @@ public:
     virtual bool rows_bottom_up() const { return false; }
     // The file can only be read front to back, so the bands follow its rows.
     virtual bool front_to_back_only() const { return false; }
+    // Of a layout of whole planes in one file: where plane k begins (k up to the
+    // channels: where the last ends).
+    virtual std::uint64_t plane_start(std::size_t) const { return 0; }
 };
 
 class image_writer {

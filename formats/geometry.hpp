@@ -15,7 +15,8 @@
 //   24-bit BMP             .bmp            54 + (height-1-r)*stride + c*3 + (2-k)
 //   binary PPM             .ppm            header + (r*width + c)*3 + k
 //
-// None of the raw layouts has a header; the typed size is the only size. The files
+// None of the raw layouts has a header; the typed size is the only size, and the file
+// is packed unless --offset, --stride or --frame say otherwise (raw_file_model). The files
 // with a header keep their sizes and formulas beside their codecs (codecs/bmp_rows.hpp,
 // codecs/ppm_header.hpp).
 
@@ -51,28 +52,96 @@ struct band {
     std::size_t pixels() const { return rows * columns; }
 };
 
-// Planar image (.rgb): plane k starts at k*P; within it, row r at r*width.
+// Where a raw file's picture lies in it, as --offset, --stride and --frame say: after
+// `offset` bytes of a header, each line (a row of a plane, of a plane file, of the
+// pixel interleave, or a channel's line of a line-interleaved row) `stride` bytes after
+// the one before, the padding between ignored; picture `frame` of several of one size
+// back to back. Unset: packed lines, one picture.
+struct raw_file_model {
+    std::uint64_t offset = 0;
+    std::optional<std::uint64_t> stride;
+    std::optional<std::uint64_t> frame;
+
+    bool packed() const { return offset == 0 && !stride && !frame; }
+    bool operator==(const raw_file_model&) const = default;
+};
+
+// How a raw layout's picture is cut into lines: the bytes each pixel takes in a line,
+// and the lines of each row of the picture (.rgb: one in each plane; .cli: one for each
+// channel).
+struct raw_lines {
+    std::uint64_t pixel_bytes;
+    std::uint64_t per_row;
+};
+inline constexpr raw_lines planar_lines{1, rgb24.channels};
+inline constexpr raw_lines plane_file_lines{1, 1};
+inline constexpr raw_lines cpi_lines{rgb24.pixel_bytes(), 1};
+inline constexpr raw_lines cli_lines{1, rgb24.channels};
+
+// Every size of a raw file of a model: the bytes of a line as rgbconv writes it, the
+// stride between lines, a picture's bytes (its lines, each a stride), where the picture
+// read begins and the length its file must hold.
+struct raw_geometry {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t line_bytes = 0;     // width * lines.pixel_bytes
+    std::uint64_t stride = 0;         // the model's, or line_bytes
+    std::uint64_t picture_bytes = 0;  // height * lines.per_row * stride
+    std::uint64_t start = 0;          // offset + frame * picture_bytes
+    std::uint64_t needed = 0;         // start + picture_bytes
+
+    bool padded() const { return stride != line_bytes; }
+};
+
+// The raw geometry of image `g` in a layout cut into `lines`, as `model` places it; or
+// nothing where the stride is smaller than a line or a size does not fit 64 bits.
+std::optional<raw_geometry> make_raw_geometry(const image_geometry& g, raw_lines lines, const raw_file_model& model);
+// The same of a packed file, which always fits: its lines are within the geometry's bytes.
+raw_geometry packed_geometry(const image_geometry& g, raw_lines lines);
+
+// Planar image (.rgb): plane k starts k*height lines in; within it, row r r lines in.
+// Packed, a line is width bytes, and this is k*P + r*width + c.
+inline std::uint64_t planar_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+{
+    return g.start + (k * g.height + r) * g.stride + c;
+}
+
+// Plane files (.r .g .b): one plane each, row r r lines in; packed, r*width + c.
+inline std::uint64_t plane_file_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c)
+{
+    return g.start + r * g.stride + c;
+}
+
+// Pixel interleave (.cpi): row r r lines in, each pixel as red, green, blue; packed,
+// (r*width + c)*3 + k.
+inline std::uint64_t cpi_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+{
+    return g.start + r * g.stride + c * rgb24.channels + k;
+}
+
+// Line interleave (.cli): each row as its red line, its green line, its blue line;
+// packed, (3*r + k)*width + c.
+inline std::uint64_t cli_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+{
+    return g.start + (rgb24.channels * r + k) * g.stride + c;
+}
+
+// The same places in the files as rgbconv writes them, packed.
 inline std::uint64_t planar_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return k * g.plane_bytes + r * g.width + c;
+    return planar_index(packed_geometry(g, planar_lines), r, c, k);
 }
-
-// Plane files (.r .g .b): one plane each, row r at r*width.
 inline std::uint64_t plane_file_index(const image_geometry& g, std::uint64_t r, std::uint64_t c)
 {
-    return r * g.width + c;
+    return plane_file_index(packed_geometry(g, plane_file_lines), r, c);
 }
-
-// Pixel interleave (.cpi): one pixel after another, each as red, green, blue.
 inline std::uint64_t cpi_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return (r * g.width + c) * rgb24.channels + k;
+    return cpi_index(packed_geometry(g, cpi_lines), r, c, k);
 }
-
-// Line interleave (.cli): each row as its red line, its green line, its blue line.
 inline std::uint64_t cli_index(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
 {
-    return (rgb24.channels * r + k) * g.width + c;
+    return cli_index(packed_geometry(g, cli_lines), r, c, k);
 }
 
 }  // namespace rgbconv

@@ -50,6 +50,8 @@ struct layout_record {
     // the band's room for the bytes as a file holds them.
     std::size_t most_pixel_bytes = rgb24.pixel_bytes();
     std::size_t most_row_padding = 0;
+    // A raw layout's lines, which --stride spaces (geometry.hpp).
+    raw_lines lines = {0, 0};
 
     std::uint64_t (*file_bytes)(const image_geometry& g);  // of each of its files
     // Where sample k of pixel (r, c) lies in its files, as rgbconv writes them.
@@ -87,6 +89,8 @@ struct named_image {
     // An output's compression level, 0 to 9, where its layout compresses; unset for
     // the layout's default.
     std::optional<int> compression = std::nullopt;
+    // Where a raw input's picture lies in its files; packed unless given.
+    raw_file_model raw = {};
 };
 std::vector<std::string> file_names(const named_image& image);
 

@@ -1056,10 +1056,13 @@ std::vector<guess_case> guess_cases()
          "rgbconv: planar.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: ",
          "; it looks planar, of 64x48: rename it planar.rgb\n"},
         {"size_of_six_bytes_a_pixel", {"-s", "32x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; sizes that fit: 64x48, ",
+         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; 2 pictures of 32x48: --frame 0 or 1?; "
+         "sizes that fit: 64x48, ",
          "\n"},
         {"size_of_four_bytes_a_pixel", {"-s", "48x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: RGBA?; sizes that fit: 64x48, ", "\n"},
+         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: RGBA?; rows of 192 bytes: --stride 192?; "
+         "2304 bytes more: a header? --offset 2304; "
+         "sizes that fit: 64x48, ", "\n"},
         {"size_missing", {"photo.cpi", "out.bmp"}, 2, "",
          "rgbconv: photo.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 64x48)\n" + try_help},
         {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",
@@ -1370,6 +1373,14 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "      --compression=N      how a PNG output is deflated: 0 stored, 1 fastest, 2\n"
         "                           (the default) runs alone, 3 to 9 a search for\n"
         "                           repeats as well, for drawings\n"
+        "      --offset=BYTES       a raw input's header: BYTES skipped before its\n"
+        "                           picture\n"
+        "      --stride=BYTES       a raw input's rows are BYTES apart, the padding\n"
+        "                           after each ignored (each plane's rows in .rgb and\n"
+        "                           the plane files, each line of a .cli row); at least\n"
+        "                           a row\n"
+        "      --frame=N            read picture N, from 0, of a raw input that holds\n"
+        "                           several of the size back to back\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();

@@ -67,6 +67,45 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     return {};
 }
 
+std::uint64_t line_bytes_of(layout kind, std::uint64_t width)
+{
+    return kind == layout::cpi ? 3 * width : width;
+}
+
+sample_place raw_place_of(layout kind, std::uint64_t width, std::uint64_t height, const raw_model& model,
+                          std::uint64_t r, std::uint64_t c, std::uint64_t k)
+{
+    const std::uint64_t stride = model.stride != 0 ? model.stride : line_bytes_of(kind, width);
+    const std::uint64_t lines_of_a_picture = (kind == layout::rgb || kind == layout::cli ? 3 : 1) * height;
+    const std::uint64_t picture = model.offset + model.frame * lines_of_a_picture * stride;
+    switch (kind) {
+    case layout::rgb: return {0, picture + (k * height + r) * stride + c};
+    case layout::planes: return {k, picture + r * stride + c};
+    case layout::cpi: return {0, picture + r * stride + 3 * c + k};
+    case layout::cli: return {0, picture + (3 * r + k) * stride + c};
+    default: break;
+    }
+    return {};
+}
+
+std::vector<bytes> raw_layout_files(layout kind, const bytes& planar, int width, int height, const raw_model& model,
+                                    unsigned char filler)
+{
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = static_cast<std::uint64_t>(height);
+    const std::uint64_t stride = model.stride != 0 ? model.stride : line_bytes_of(kind, w);
+    const std::uint64_t lines_of_a_picture = (kind == layout::rgb || kind == layout::cli ? 3 : 1) * h;
+    bytes file(model.offset + model.pictures * lines_of_a_picture * stride);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(filler + i);
+    std::vector<bytes> files(file_count(kind), file);
+    for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
+        const sample_place place = raw_place_of(kind, w, h, model, r, c, k);
+        files[place.file][place.offset] = planar[k * w * h + r * w + c];
+    });
+    return files;
+}
+
 bytes written_bmp_header(std::uint32_t width, std::uint32_t height)
 {
     return bmp_headers({.width = static_cast<std::int32_t>(width), .height = static_cast<std::int32_t>(height)},

@@ -111,6 +111,34 @@ TEST_F(streams, of_the_wrong_length_are_refused_once_read_and_no_file_is_written
     }
 }
 
+// A stream with a header, padded rows and several pictures: the bytes before the picture
+// read are passed over, the padding skipped, the pictures after it not read; each raw
+// layout of one file, against the places of the model's definition.
+TEST_F(streams, with_an_offset_a_stride_and_a_frame_read_the_picture_they_place)
+{
+    constexpr int w = 613, h = 401;  // several bands of a MiB in .rgb
+    const bytes planar = test_picture(w, h);
+    const bytes expected = layout_files(layout::cpi, planar, w, h)[0];
+    for (const layout kind : {layout::rgb, layout::cpi, layout::cli}) {
+        const std::string prefix = record_of(kind).name;
+        const raw_model model{.offset = 512, .stride = line_bytes_of(kind, w) + 7, .pictures = 3, .frame = 1};
+        write_bytes("in.raw", raw_layout_files(kind, planar, w, h, model)[0]);
+        const std::string modelled = "cat in.raw | rgbconv -s 613x401 --offset=512 --stride=" +
+                                     std::to_string(model.stride) + " --frame=1 " + prefix + ":- out.cpi";
+        const child_result result = shell(modelled);
+        EXPECT_EQ(result.exit_status, 0) << modelled << result.err;
+        EXPECT_EQ(read_bytes("out.cpi"), expected) << modelled;
+        // An offset alone, before a packed picture that ends the stream.
+        write_bytes("in.raw", raw_layout_files(kind, planar, w, h, {.offset = 100})[0]);
+        const std::string command = "cat in.raw | rgbconv -s 613x401 --offset 100 " + prefix + ":- out.cpi";
+        EXPECT_EQ(shell(command).exit_status, 0) << command;
+        EXPECT_EQ(read_bytes("out.cpi"), expected) << command;
+        const std::string longer = "cat in.raw in.raw | rgbconv -s 613x401 --offset 100 " + prefix + ":- out2.cpi";
+        EXPECT_EQ(shell(longer).exit_status, 1) << longer;
+        EXPECT_FALSE(fs::exists("out2.cpi"));
+    }
+}
+
 // A stream that ends inside the pixels is refused at the band that reads past its end:
 // nothing is read as zero, and nothing is held for the rows it did not deliver. So a
 // header of 26000 x 27000 pixels (2 GB) goes nowhere in 64 MiB of address space, whatever

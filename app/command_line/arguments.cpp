@@ -136,6 +136,8 @@ std::string mismatch(const request& parsed)
         const std::string option = parsed.guess ? "--guess" : "--show";
         if (parsed.guess && parsed.size)
             return "--guess finds the size; give no -s with it";
+        if (parsed.guess && (parsed.offset || parsed.stride || parsed.frame))
+            return "--guess finds the size of a packed raw file; give no --offset, --stride or --frame with it";
         if (parsed.operands.empty())
             return option + " needs a file, such as " + option + " photo.rgb";
         if (parsed.operands.size() > 1)

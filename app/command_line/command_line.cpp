@@ -14,6 +14,7 @@
 #include "help.hpp"
 #include "layout_names.hpp"
 #include "operands.hpp"
+#include "raw_options.hpp"
 #include "show_command.hpp"
 #include "numbers.hpp"
 #include "reporter.hpp"
@@ -39,8 +40,9 @@ std::optional<std::string> missing_size(const request& parsed, const named_image
 {
     if (parsed.size || !record_of(from.kind).raw)
         return std::nullopt;
+    // The hint is the guess of a packed file.
     return shown_name(file_names(from).front()) + ": a raw file holds no size; give it with -s WIDTHxHEIGHT" +
-           size_hint(from);
+           (from.raw.packed() ? size_hint(from) : std::string());
 }
 
 // An input opened, and the size it is converted at.
@@ -145,9 +147,10 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
                         const std::optional<image_geometry>& given, const conversion_limits& limits)
 {
     std::string reason;
-    const std::optional<named_image> from = operand_or_reason(file, true, reason);
+    std::optional<named_image> from = operand_or_reason(file, true, reason);
     if (!from)
         return failed(io, reason);
+    from->raw = *raw_model_of(parsed);
     if (names_a_standard_stream(*from))
         return failed(io, "-t writes each file's conversion beside it; standard input is no file");
     if (from->kind == to_kind) {
@@ -196,6 +199,20 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const result<std::optional<int>, std::string> compression = compression_of(parsed);
     if (!compression)
         return usage_error(io, compression.error());
+    const result<raw_file_model, std::string> raw = raw_model_of(parsed);
+    if (!raw)
+        return usage_error(io, raw.error());
+    if (raw_model_given(parsed) && parsed.size == "auto")
+        return usage_error(io, "-s auto guesses the size of a packed raw file; give -s WIDTHxHEIGHT with --offset, "
+                               "--stride or --frame");
+    // The model checked against an input named, before it is opened; the size checked
+    // first where none is given.
+    const auto model_refused = [&](named_image& from) -> std::optional<std::string> {
+        from.raw = *raw;
+        if (record_of(from.kind).raw && !geometry)
+            return missing_size(parsed, from);
+        return raw_model_refusal(from, geometry.value_or(image_geometry{}));
+    };
 
     const std::vector<std::string>& files = parsed.operands;
     if (parsed.to) {
@@ -207,6 +224,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return usage_error(io, "-j " + always_quoted(*parsed.jobs) + " is not a number of files at a time, such as -j 4");
         if (files.empty())
             return usage_error(io, "-t " + *parsed.to + " needs the files to convert");
+        if (raw_model_given(parsed))
+            for (const std::string& file : files) {
+                std::optional<named_image> from = operand_image(file, true);
+                if (from && (!record_of(from->kind).raw || geometry))
+                    if (const std::optional<std::string> refused = model_refused(*from))
+                        return usage_error(io, *refused);
+            }
         if (parsed.folder)
             if (const std::optional<std::string> reason = made_folder(*parsed.folder))
                 return failed(io, *reason);
@@ -220,9 +244,11 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     }
     std::string reason;
     if (parsed.show) {
-        const std::optional<named_image> shown = operand_or_reason(files[0], true, reason);
+        std::optional<named_image> shown = operand_or_reason(files[0], true, reason);
         if (!shown)
             return usage_error(io, reason);
+        if (const std::optional<std::string> refused = model_refused(*shown))
+            return usage_error(io, *refused);
         if (const std::optional<std::string> missing = missing_size(parsed, *shown))
             return usage_error(io, *missing);
         std::optional<sized_input> opened = open_with_size(io, *shown, geometry, limits);
@@ -237,9 +263,11 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
     // An input named by no extension may still begin as a BMP, PPM or PNG file does; an
     // output has no bytes yet.
-    const std::optional<named_image> from = operand_or_reason(files[0], true, reason);
+    std::optional<named_image> from = operand_or_reason(files[0], true, reason);
     if (!from)
         return usage_error(io, reason);
+    if (const std::optional<std::string> refused = model_refused(*from))
+        return usage_error(io, *refused);
     std::optional<named_image> to = operand_or_reason(files[1], false, reason);
     if (!to)
         return usage_error(io, reason);

@@ -22,6 +22,9 @@ struct request {
     std::optional<std::string> folder;  // -o: where they go
     std::optional<std::string> jobs;    // -j: how many at a time
     std::optional<std::string> compression;  // --compression: a PNG output's level, as given
+    std::optional<std::string> offset;  // --offset, --stride, --frame: where a raw input's picture lies
+    std::optional<std::string> stride;
+    std::optional<std::string> frame;
     std::vector<std::string> operands;
 };
 

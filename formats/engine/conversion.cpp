@@ -77,7 +77,7 @@ bool written_front_to_back(const image_output& out)
 // as the picture where its order is the other way. Each band takes every plane, so a
 // planar stream read band by band keeps the planes before its last as it passes them,
 // and the whole picture where the bands must go up for the output.
-bool bands_go_up(image_input& in, const image_reader& reader, const image_output* out, const image_geometry& g)
+bool bands_go_up(image_input& in, const image_reader& reader, const image_output* out)
 {
     const bool up_for_the_output =
         out != nullptr && written_front_to_back(*out) && record_of(out->kind).written_bottom_up;
@@ -88,7 +88,7 @@ bool bands_go_up(image_input& in, const image_reader& reader, const image_output
     const layout_record& record = record_of(in.kind);
     if (planes_in_one_file(record)) {
         const std::size_t kept_planes = up_for_the_output ? record.pixels.channels : record.pixels.channels - 1;
-        in.files.front().stream->keep_until = kept_planes * g.plane_bytes;
+        in.files.front().stream->keep_until = reader.plane_start(kept_planes);
         return up_for_the_output;
     }
     return reader.rows_bottom_up();
@@ -100,6 +100,7 @@ failure open_image(const named_image& from, image_input& in, stream_inputs strea
 {
     in.kind = from.kind;
     in.base_name = from.base_name;
+    in.raw = from.raw;
     for (const std::string& name : file_names(from)) {
         input_file& file = in.files.emplace_back();
         if (failure f = open_input(file, name, streams))
@@ -157,7 +158,7 @@ failure move_bands(image_input& in, reading& r, const image_output& out, image_w
     const layout_record& to = record_of(out.kind);
     if (from.whole_planes && to.whole_planes)
         return copy_planes(in, out, g, r.areas.block.get(), r.areas.bytes);
-    const bool upwards = bands_go_up(in, *r.reader, &out, g);
+    const bool upwards = bands_go_up(in, *r.reader, &out);
     return for_each_band(in, *r.reader, g, r.plan, r.areas, plane_files_of(from, to), upwards,
                          [&](const band& b, band_memory memory) { return writer.write(b, memory); });
 }
@@ -192,7 +193,7 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
     if (failure f = start_reading(in, from, from ? from->kind : in.kind, geometry, band_bytes, lengths, warnings, r))
         return f;
     const layout_record& record = record_of(in.kind);
-    const bool upwards = bands_go_up(in, *r.reader, nullptr, geometry);
+    const bool upwards = bands_go_up(in, *r.reader, nullptr);
     failure failed = for_each_band(in, *r.reader, geometry, r.plan, r.areas, record.whole_planes ? &record : nullptr,
                                    upwards, [&](const band& b, band_memory memory) {
                                        take(b, memory.planar);

@@ -33,6 +33,15 @@ std::string length_hint(std::uint64_t bytes, const image_geometry& g)
     return {};
 }
 
+// Whether a length fits the input: the bytes needed, or where the input's files hold
+// several pictures, those and whole pictures more.
+bool length_fits(const image_input& in, std::uint64_t length)
+{
+    if (length == in.needed)
+        return true;
+    return in.more_pictures_of != 0 && length > in.needed && (length - in.needed) % in.more_pictures_of == 0;
+}
+
 failure refused_length(const input_file& file, const std::string& bytes, const std::string& fitting,
                        const image_input& in, const image_geometry& g)
 {
@@ -68,17 +77,22 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
     bool all_fit = !read_front_to_back(in);
     std::optional<std::string> sizes_that_fit;  // guessed once, for the first file that needs them
     for (const input_file& file : in.files) {
-        if (file.stream || file.size == needed || (file.size > needed && has_header))
+        if (file.stream || length_fits(in, file.size) || (file.size > needed && has_header))
             continue;
         all_fit = false;
+        // The sizes that fit are guessed of a packed file, from its first byte.
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = read_front_to_back(in) ? std::string() : fitting_sizes_text(in.files, in.kind, in.base_name);
-        const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + *sizes_that_fit;
+            sizes_that_fit = read_front_to_back(in) || !in.raw.packed() ? std::string()
+                                                                          : fitting_sizes_text(in.files, in.kind, in.base_name);
+        // The command line's refusal names the options that would make the length fit.
+        const std::string options = lengths == wrong_length::refused ? raw_model_hints(file.size, record_of(in.kind), g, in.raw)
+                                                                     : std::string();
+        const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + options + *sizes_that_fit;
         if (failure f = wrong_length_of(file, std::to_string(file.size), file.size < needed, fitting, in, g, lengths, warnings))
             return f;
     }
     // The size typed fits, but the bytes may show another that fits too far likelier.
-    if (all_fit && !has_header && g.plane_bytes != 0)
+    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed())
         if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
             warnings.push_back(std::move(*warning));
     return {};
@@ -105,6 +119,8 @@ failure check_stream_lengths(const image_input& in, const image_geometry& g, wro
     if (failure f = check_stream_ends(in, g))
         return f;
     if (!record_of(in.kind).raw)  // a BMP or PPM stream may carry more after its pixels
+        return {};
+    if (in.more_pictures_of != 0)  // the pictures after the one read are not read
         return {};
     for (const input_file& file : in.files) {
         if (!file.stream)

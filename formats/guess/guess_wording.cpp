@@ -60,6 +60,38 @@ std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind
     return text;
 }
 
+std::uint64_t padded_line_most(std::uint64_t line_bytes)
+{
+    constexpr std::uint64_t most_alignment = 64;
+    return (line_bytes + most_alignment - 1) / most_alignment * most_alignment;
+}
+
+std::string raw_model_hints(std::uint64_t length, const layout_record& record, const image_geometry& g,
+                            const raw_file_model& given)
+{
+    const std::optional<raw_geometry> as_given = make_raw_geometry(g, record.lines, given);
+    if (!as_given || as_given->picture_bytes == 0 || length < given.offset)
+        return {};
+    const std::uint64_t body = length - given.offset;  // past the header given
+    std::string text;
+    const std::uint64_t lines = g.height * record.lines.per_row;  // within the picture's bytes
+    if (!given.stride && !given.frame && body % lines == 0) {
+        const std::uint64_t stride = body / lines;
+        if (stride > as_given->line_bytes && stride <= padded_line_most(as_given->line_bytes))
+            text += "; rows of " + std::to_string(stride) + " bytes: --stride " + std::to_string(stride) + "?";
+    }
+    if (!given.frame && length > as_given->needed && length - as_given->needed < as_given->picture_bytes) {
+        const std::uint64_t more = length - as_given->needed;
+        text += "; " + std::to_string(more) + " bytes more: a header? --offset " + std::to_string(given.offset + more);
+    }
+    if (!given.frame && body % as_given->picture_bytes == 0 && body / as_given->picture_bytes >= 2) {
+        const std::uint64_t pictures = body / as_given->picture_bytes;
+        text += "; " + std::to_string(pictures) + " pictures of " + option_size_text(g.width, g.height) + ": --frame 0 " +
+                (pictures == 2 ? "or 1?" : "to " + std::to_string(pictures - 1) + "?");
+    }
+    return text;
+}
+
 std::optional<std::string> likelier_size_warning(const std::vector<input_file>& files, layout kind,
                                                  const std::string& base_name, const image_geometry& g)
 {

@@ -34,6 +34,19 @@ std::string rename_advice(layout kind, const std::string& base_name);
 // unequal lengths, or cannot be read.
 std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind, const std::string& base_name);
 
+// "; rows of 4160 bytes: --stride 4160?; 512 bytes more: a header? --offset 512; 2
+// pictures of 1366x768: --frame 0 or 1?": for a file of raw layout `record` whose
+// `length` the size `g` and the model `given` do not fit, each parameter the model
+// leaves unset that would make it fit exactly, the others as given. A stride is named
+// where it pads each line to at most a multiple of 64 bytes (padded_line_most), a
+// header where it is shorter than a picture, pictures where there are two or more.
+std::string raw_model_hints(std::uint64_t length, const layout_record& record, const image_geometry& g,
+                            const raw_file_model& given);
+
+// The longest line a plausible padding makes of a line of `line_bytes`: rounded up to
+// a multiple of 64 bytes, which pads to 4 and 16 bytes as well.
+std::uint64_t padded_line_most(std::uint64_t line_bytes);
+
 // For the open `files` of raw layout `kind`, whose length size `g` fits: the warning
 // that their bytes show its swap, or the same or its swap in another raw layout, far
 // likelier; nothing where they do not show one clearly.

@@ -1,0 +1,68 @@
+// The raw file model of the command line (raw_options.hpp).
+
+#include "raw_options.hpp"
+
+#include <charconv>
+
+#include "formats/quoting.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+// A number of digits only that fits 64 bits, or nothing.
+std::optional<std::uint64_t> digits_number(const std::string& text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The first of the three given, as the reasons name it.
+std::string first_given(const raw_file_model& model)
+{
+    return model.offset != 0 ? "--offset" : model.stride ? "--stride" : "--frame";
+}
+
+}  // namespace
+
+bool raw_model_given(const request& parsed)
+{
+    return parsed.offset || parsed.stride || parsed.frame;
+}
+
+result<raw_file_model, std::string> raw_model_of(const request& parsed)
+{
+    raw_file_model model;
+    if (parsed.offset) {
+        const std::optional<std::uint64_t> offset = digits_number(*parsed.offset);
+        if (!offset)
+            return "--offset " + always_quoted(*parsed.offset) + " is not a number of bytes, such as --offset 512";
+        model.offset = *offset;
+    }
+    if (parsed.stride && !(model.stride = digits_number(*parsed.stride)))
+        return "--stride " + always_quoted(*parsed.stride) + " is not a number of bytes, such as --stride 5504";
+    if (parsed.frame && !(model.frame = digits_number(*parsed.frame)))
+        return "--frame " + always_quoted(*parsed.frame) + " is not a picture's number from 0, such as --frame 1";
+    return model;
+}
+
+std::optional<std::string> raw_model_refusal(const named_image& from, const image_geometry& g)
+{
+    if (from.raw.packed())
+        return std::nullopt;
+    const layout_record& record = record_of(from.kind);
+    const std::string name = shown_name(file_names(from).front());
+    if (!record.raw)
+        return first_given(from.raw) + " describes a raw input; " + name + " is " + record.words +
+               ", whose header places its pixels";
+    const std::uint64_t line = packed_geometry(g, record.lines).line_bytes;
+    if (from.raw.stride && *from.raw.stride < line)
+        return "--stride " + std::to_string(*from.raw.stride) + " is less than a row: a row of " + name + " at " +
+               std::to_string(g.width) + "x" + std::to_string(g.height) + " is " + std::to_string(line) + " bytes";
+    return std::nullopt;
+}
+
+}  // namespace rgbconv

@@ -1,0 +1,26 @@
+#pragma once
+// --offset, --stride and --frame: where a raw input's picture lies in its files
+// (raw_file_model, geometry.hpp), read from the command line and checked against the
+// input they describe.
+
+#include <optional>
+#include <string>
+
+#include "formats/layouts.hpp"
+#include "formats/result.hpp"
+#include "options.hpp"
+
+namespace rgbconv {
+
+// Whether any of the three is given.
+bool raw_model_given(const request& parsed);
+
+// The model they give, packed where none is; or the usage error's reason of one that
+// is not a number.
+result<raw_file_model, std::string> raw_model_of(const request& parsed);
+
+// The usage error's reason where they cannot describe the input `from` at size `g`:
+// it is not raw (its header places its pixels), or the stride is less than a line.
+std::optional<std::string> raw_model_refusal(const named_image& from, const image_geometry& g);
+
+}  // namespace rgbconv

@@ -1,0 +1,28 @@
+#pragma once
+// What the readers of the raw layouts share: the raw geometry of an open input, as the
+// model of its files places its picture (geometry.hpp).
+
+#include "formats/codec.hpp"
+
+namespace rgbconv {
+
+// The raw geometry of the open input `in` at size `g`, cut into `lines`, with the
+// length its files must hold set from it; or the reason the model places no picture.
+result<raw_geometry> raw_geometry_of_input(image_input& in, const image_geometry& g, raw_lines lines);
+
+// Calls transfer(file offset, index in the band, bytes) for each run of the band's
+// lines: `lines` lines from the one at `first`, each `bytes` long and a stride apart,
+// the band holding them one after another. Packed lines are one run.
+template <typename Transfer>
+failure for_each_line_run(const raw_geometry& g, std::uint64_t first, std::size_t lines, std::size_t bytes,
+                          Transfer transfer)
+{
+    if (!g.padded() || lines == 1)
+        return transfer(first, 0, lines * bytes);
+    for (std::size_t i = 0; i < lines; ++i)
+        if (failure f = transfer(first + i * g.stride, i * bytes, bytes))
+            return f;
+    return {};
+}
+
+}  // namespace rgbconv
