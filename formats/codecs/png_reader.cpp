@@ -174,8 +174,10 @@ private:
             if (failure f = decode_scanline(pass_row.data(), pixels, last))
                 return f;
             unsigned char* const row = picture_.get() + info.row_num * row_bytes;
+            constexpr std::size_t pixel_bytes = rgb24.pixel_bytes();
             for (std::size_t p = 0; p < pixels; ++p)
-                std::copy_n(pass_row.data() + 3 * p, 3, row + 3 * (pass.column + p * pass.column_step));
+                std::copy_n(pass_row.data() + pixel_bytes * p, pixel_bytes,
+                            row + pixel_bytes * (pass.column + p * pass.column_step));
         }
         return {};
     }
