@@ -16,6 +16,15 @@ bool all_digits(std::string_view text)
 
 }  // namespace
 
+std::optional<std::uint64_t> parse_count(std::string_view word)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (!all_digits(word) || error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
 bool parse_int32(std::string_view word, std::int32_t& value)
 {
     // from_chars takes a minus sign but no plus sign, and no sign after a plus.

@@ -3,6 +3,7 @@
 // the command line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace rgbconv {
 // True when the whole word is a decimal integer with an optional sign that fits a
 // signed 32-bit integer: "+3", "-0" and "03" are; "12abc", "4,", "0x10" are not.
 bool parse_int32(std::string_view word, std::int32_t& value);
+
+// A whole word of digits only that fits 64 bits, as a count of bytes or pictures;
+// nothing for "", "+3", "-1" or "5k".
+std::optional<std::uint64_t> parse_count(std::string_view word);
 
 struct typed_size {
     std::int32_t width = 0;

@@ -2,23 +2,12 @@
 
 #include "raw_options.hpp"
 
-#include <charconv>
-
 #include "formats/quoting.hpp"
+#include "numbers.hpp"
 
 namespace rgbconv {
 
 namespace {
-
-// A number of digits only that fits 64 bits, or nothing.
-std::optional<std::uint64_t> digits_number(const std::string& text)
-{
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // The first of the three given, as the reasons name it.
 std::string first_given(const raw_file_model& model)
@@ -37,14 +26,14 @@ result<raw_file_model, std::string> raw_model_of(const request& parsed)
 {
     raw_file_model model;
     if (parsed.offset) {
-        const std::optional<std::uint64_t> offset = digits_number(*parsed.offset);
+        const std::optional<std::uint64_t> offset = parse_count(*parsed.offset);
         if (!offset)
             return "--offset " + always_quoted(*parsed.offset) + " is not a number of bytes, such as --offset 512";
         model.offset = *offset;
     }
-    if (parsed.stride && !(model.stride = digits_number(*parsed.stride)))
+    if (parsed.stride && !(model.stride = parse_count(*parsed.stride)))
         return "--stride " + always_quoted(*parsed.stride) + " is not a number of bytes, such as --stride 5504";
-    if (parsed.frame && !(model.frame = digits_number(*parsed.frame)))
+    if (parsed.frame && !(model.frame = parse_count(*parsed.frame)))
         return "--frame " + always_quoted(*parsed.frame) + " is not a picture's number from 0, such as --frame 1";
     return model;
 }

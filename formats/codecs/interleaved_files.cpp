@@ -85,20 +85,16 @@ failure write_cpi_band(const image_output& out, const image_geometry& g, const b
     const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
     unsigned char* const bytes = placed(memory.file_area, offset);
     pack_cpi(memory.planar, bytes, b.pixels());
-    if (failure f = write_extent(the_file(out), offset, bytes, size))
-        return f;
-    return {};
+    return write_extent(the_file(out), offset, bytes, size);
 }
 
 failure write_cli_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
 {
     unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
     pack_cli(memory.planar, bytes, b.rows, b.columns);
-    if (failure f = for_each_cli_run(packed_geometry(g, cli_lines), b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
-            return write_extent(the_file(out), offset, bytes + at, size);
-        }))
-        return f;
-    return {};
+    return for_each_cli_run(packed_geometry(g, cli_lines), b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+        return write_extent(the_file(out), offset, bytes + at, size);
+    });
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "formats/files/file_io.hpp"
 
-
 namespace rgbconv {
 
 std::size_t candidate_layout::file(std::size_t k) const
