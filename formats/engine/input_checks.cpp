@@ -25,8 +25,8 @@ std::string size_text(const image_geometry& g)
 // would have, that picture is named.
 std::string length_hint(std::uint64_t bytes, const image_geometry& g)
 {
-    constexpr pixel_format with_alpha{4, 1};
-    constexpr pixel_format of_16_bits{3, 2};
+    constexpr pixel_format with_alpha{3, true, 1};
+    constexpr pixel_format of_16_bits{3, false, 2};
     for (const auto& [pixel, looks] : {std::pair{with_alpha, "RGBA"}, std::pair{of_16_bits, "16-bit samples"}})
         if (bytes == pixel.pixel_bytes() * g.plane_bytes && bytes != 0)
             return "; " + std::to_string(pixel.pixel_bytes()) + " bytes a pixel: " + looks + "?";

@@ -80,7 +80,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
     // How the changes of each channel and the next go together, in the mean.
-    constexpr std::size_t channels = rgb24.channels;
+    constexpr std::size_t channels = rgb24.channels();
     const double pairs = static_cast<double>(channels);
     double coherence = 0;
     for (std::size_t k = 0; k < channels; ++k) {

@@ -1,0 +1,225 @@
+#include "formats/codecs/sample_kernels.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "formats/codecs/kernels.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr bool native_big_endian = std::endian::native == std::endian::big;
+
+std::uint16_t swapped(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
+
+// A file's two-byte value at `at`, and one stored there.
+std::uint16_t file_word(const unsigned char* at, bool big_endian)
+{
+    const std::uint16_t v = load16(at);
+    return big_endian == native_big_endian ? v : swapped(v);
+}
+void store_word(unsigned char* at, std::uint16_t v, bool big_endian)
+{
+    store16(at, big_endian == native_big_endian ? v : swapped(v));
+}
+
+// Round(v / 257): no v is a half away from a multiple of 257, so adding 128 rounds.
+unsigned char narrowed(std::uint16_t v) { return static_cast<unsigned char>((v + 128u) / 257u); }
+
+// A strided copy of bytes; the step a constant where it is one of the common ones, so
+// that the compiler can vectorise it.
+template <std::size_t Step>
+void gather_bytes(const unsigned char* __restrict from, unsigned char* __restrict to, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = from[i * Step];
+}
+template <std::size_t Step>
+void scatter_bytes(const unsigned char* __restrict from, unsigned char* __restrict to, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i * Step] = from[i];
+}
+
+void gather(const unsigned char* from, std::size_t step, unsigned char* to, std::size_t count)
+{
+    switch (step) {
+    case 1: std::memcpy(to, from, count); return;
+    case 2: gather_bytes<2>(from, to, count); return;
+    case 3: gather_bytes<3>(from, to, count); return;
+    case 4: gather_bytes<4>(from, to, count); return;
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = from[i * step];
+    }
+}
+
+void scatter(const unsigned char* from, unsigned char* to, std::size_t step, std::size_t count)
+{
+    switch (step) {
+    case 1: std::memcpy(to, from, count); return;
+    case 2: scatter_bytes<2>(from, to, count); return;
+    case 3: scatter_bytes<3>(from, to, count); return;
+    case 4: scatter_bytes<4>(from, to, count); return;
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            to[i * step] = from[i];
+    }
+}
+
+// Where stored sample s of a file takes its samples from a band: channel k, or none.
+constexpr std::size_t no_channel = most_channels;
+std::size_t channel_stored_at(const sample_format& file, const pixel_format& band, std::size_t s)
+{
+    if (file.grey())
+        return 0;
+    for (std::size_t c = 0; c < rgb24.colours; ++c)
+        if (file.place[c] == s)
+            return band.grey() ? 0 : c;
+    if (file.place[3] == s && band.alpha)
+        return band.alpha_channel();
+    return no_channel;
+}
+
+// The luma of a colour band's pixels into stored grey samples.
+void store_luma(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
+                unsigned char* to, std::size_t step)
+{
+    const auto luma = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return (299 * r + 587 * g + 114 * b + 500) / 1000;
+    };
+    if (band.format.sample_bytes == 1) {
+        const unsigned char* r = band.plane[0] + first;
+        const unsigned char* g = band.plane[1] + first;
+        const unsigned char* b = band.plane[2] + first;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t y = luma(r[i], g[i], b[i]);
+            if (file.sample_bytes == 1)
+                to[i * step] = static_cast<unsigned char>(y);
+            else
+                store_word(to + i * step, static_cast<std::uint16_t>(y * 257), file.big_endian);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 2 * (first + i);
+        const std::uint32_t y = luma(load16(band.plane[0] + at), load16(band.plane[1] + at), load16(band.plane[2] + at));
+        store_word(to + i * step, static_cast<std::uint16_t>(y), file.big_endian);
+    }
+}
+
+}  // namespace
+
+std::size_t stored_place(const sample_format& file, const pixel_format& band, std::size_t k)
+{
+    if (band.alpha && k == band.alpha_channel())
+        return file.place[3];
+    return file.grey() ? 0 : file.place[k];
+}
+
+bool stored_as_band(const sample_format& file, const pixel_format& band)
+{
+    return !file.packed() && file.sample_bytes == band.sample_bytes &&
+           (file.sample_bytes == 1 || file.big_endian == native_big_endian);
+}
+
+const unsigned char* samples_as_stored(const planar_band& band, const sample_format& file, std::size_t s)
+{
+    if (!stored_as_band(file, band.format) || (file.grey() && !band.format.grey()))
+        return nullptr;
+    const std::size_t k = channel_stored_at(file, band.format, s);
+    return k == no_channel ? nullptr : band.plane[k];
+}
+
+void unpack_channel(const unsigned char* from, std::size_t step, const sample_format& file,
+                    const planar_band& band, std::size_t k, std::size_t first, std::size_t count)
+{
+    unsigned char* to = band.plane[k] + first * band.format.sample_bytes;
+    if (file.sample_bytes == 1)
+        return gather(from, step, to, count);
+    if (band.format.sample_bytes == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = narrowed(file_word(from + i * step, file.big_endian));
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        store16(to + 2 * i, file_word(from + i * step, file.big_endian));
+}
+
+void pack_stored(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
+                 std::size_t s, unsigned char* to, std::size_t step)
+{
+    if (file.grey() && !band.format.grey())
+        return store_luma(band, first, count, file, to, step);
+    const std::size_t k = channel_stored_at(file, band.format, s);
+    if (k == no_channel) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (file.sample_bytes == 1)
+                to[i * step] = 255;
+            else
+                store16(to + i * step, 0xffff);
+        return;
+    }
+    const unsigned char* from = band.plane[k] + first * band.format.sample_bytes;
+    if (file.sample_bytes == 1)
+        return scatter(from, to, step, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t v = band.format.sample_bytes == 1 ? static_cast<std::uint16_t>(from[i] * 257)
+                                                              : load16(from + 2 * i);
+        store_word(to + i * step, v, file.big_endian);
+    }
+}
+
+void unpack_pixels(const unsigned char* bytes, const sample_format& file, const planar_band& band,
+                   std::size_t first, std::size_t count)
+{
+    if (file.packed()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t w = file_word(bytes + 2 * i, file.big_endian);
+            for (std::size_t c = 0; c < rgb24.colours; ++c) {
+                const std::uint32_t most = (1u << file.bits[c]) - 1;
+                band.plane[c][first + i] = widened((w >> file.shift[c]) & most, most);
+            }
+        }
+        return;
+    }
+    if (file.samples == 3 && band.format == rgb24 && file.sample_bytes == 1) {
+        // The places are a permutation of 0, 1, 2: the rgb24 kernel with its planes in
+        // the file's order.
+        planar_band by_place;
+        for (std::size_t c = 0; c < rgb24.colours; ++c)
+            by_place.plane[file.place[c]] = band.plane[c] + first;
+        return unpack_cpi(bytes, by_place, count);
+    }
+    for (std::size_t k = 0; k < band.format.channels(); ++k)
+        unpack_channel(bytes + stored_place(file, band.format, k) * file.sample_bytes, file.pixel_bytes(), file,
+                       band, k, first, count);
+}
+
+void pack_pixels(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
+                 unsigned char* bytes)
+{
+    if (file.packed()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t w = 0;
+            for (std::size_t c = 0; c < rgb24.colours; ++c) {
+                const std::uint32_t most = (1u << file.bits[c]) - 1;
+                const std::uint32_t v = band.colour_plane(c)[first + i];
+                w |= (v * most * 2 + 255) / 510 << file.shift[c];  // round(v * most / 255)
+            }
+            store_word(bytes + 2 * i, static_cast<std::uint16_t>(w), file.big_endian);
+        }
+        return;
+    }
+    if (file.samples == 3 && band.format == rgb24 && file.sample_bytes == 1) {
+        planar_band by_place;
+        for (std::size_t c = 0; c < rgb24.colours; ++c)
+            by_place.plane[file.place[c]] = band.plane[c] + first;
+        return pack_cpi(by_place, bytes, count);
+    }
+    for (std::size_t s = 0; s < file.samples; ++s)
+        pack_stored(band, first, count, file, s, bytes + s * file.sample_bytes, file.pixel_bytes());
+}
+
+}  // namespace rgbconv
