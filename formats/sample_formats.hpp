@@ -6,7 +6,7 @@
 // A pixel stores `samples` samples of `sample_bytes` bytes each, in a pixel-interleaved
 // file one after another, in a planar or line-interleaved file each in a plane or line
 // of its own. Red, green, blue and alpha lie at the stored places `place` names; a grey
-// format stores one sample, which is red, green and blue alike. A place no channel names
+// format's one place is red, green and blue alike. A place no channel names
 // is padding (the 0 of rgb0): ignored when read, written as the largest value.
 // A packed format stores each pixel as one 16-bit word of bit fields (rgb565: red in
 // the top five bits, green the next six, blue the low five; rgb555 leaves the top bit
@@ -39,7 +39,7 @@ struct sample_format {
 
     constexpr std::size_t pixel_bytes() const { return sample_bytes * samples; }
     constexpr bool packed() const { return bits[0] != 0; }
-    constexpr bool grey() const { return samples == 1 && !packed(); }
+    constexpr bool grey() const { return !packed() && place[0] == place[1] && place[1] == place[2]; }
     constexpr bool has_alpha() const { return place[3] != absent; }
     constexpr bool padded() const { return samples > (grey() ? 1u : 3u) + (has_alpha() ? 1u : 0u); }
     // What a band needs to hold all of it.

@@ -72,11 +72,9 @@ void scatter(const unsigned char* from, unsigned char* to, std::size_t step, std
 constexpr std::size_t no_channel = most_channels;
 std::size_t channel_stored_at(const sample_format& file, const pixel_format& band, std::size_t s)
 {
-    if (file.grey())
-        return 0;
     for (std::size_t c = 0; c < rgb24.colours; ++c)
         if (file.place[c] == s)
-            return band.grey() ? 0 : c;
+            return band.grey() || file.grey() ? 0 : c;
     if (file.place[3] == s && band.alpha)
         return band.alpha_channel();
     return no_channel;
@@ -115,7 +113,7 @@ std::size_t stored_place(const sample_format& file, const pixel_format& band, st
 {
     if (band.alpha && k == band.alpha_channel())
         return file.place[3];
-    return file.grey() ? 0 : file.place[k];
+    return file.grey() ? file.place[0] : file.place[k];
 }
 
 bool stored_as_band(const sample_format& file, const pixel_format& band)
@@ -126,7 +124,7 @@ bool stored_as_band(const sample_format& file, const pixel_format& band)
 
 const unsigned char* samples_as_stored(const planar_band& band, const sample_format& file, std::size_t s)
 {
-    if (!stored_as_band(file, band.format) || (file.grey() && !band.format.grey()))
+    if (!stored_as_band(file, band.format) || (file.grey() && !band.format.grey() && s == file.place[0]))
         return nullptr;
     const std::size_t k = channel_stored_at(file, band.format, s);
     return k == no_channel ? nullptr : band.plane[k];
@@ -150,7 +148,7 @@ void unpack_channel(const unsigned char* from, std::size_t step, const sample_fo
 void pack_stored(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
                  std::size_t s, unsigned char* to, std::size_t step)
 {
-    if (file.grey() && !band.format.grey())
+    if (file.grey() && !band.format.grey() && s == file.place[0])
         return store_luma(band, first, count, file, to, step);
     const std::size_t k = channel_stored_at(file, band.format, s);
     if (k == no_channel) {
