@@ -1222,7 +1222,7 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
         const run_result help = run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] [-f FORMAT] [-F FORMAT] INPUT OUTPUT\n"
                                          "  or:  rgbconv --guess [--show] FILE\n"
                                          "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"))
             << help.out;
@@ -1381,6 +1381,10 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "                           a row\n"
         "      --frame=N            read picture N, from 0, of a raw input that holds\n"
         "                           several of the size back to back\n"
+        "  -f, --format=FORMAT      how a raw input's samples lie in each pixel (rgb24\n"
+        "                           unless given; the formats are listed below)\n"
+        "  -F, --output-format=FORMAT  how a raw output's samples lie in each pixel\n"
+        "                           (rgb24 unless given)\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();

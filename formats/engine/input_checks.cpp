@@ -82,7 +82,7 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
         all_fit = false;
         // The sizes that fit are guessed of a packed file, from its first byte.
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = read_front_to_back(in) || !in.raw.packed() ? std::string()
+            sizes_that_fit = read_front_to_back(in) || !in.raw.packed() || !(in.format == packed_rgb24()) ? std::string()
                                                                           : fitting_sizes_text(in.files, in.kind, in.base_name);
         // The command line's refusal names the options that would make the length fit.
         const std::string options = lengths == wrong_length::refused ? raw_model_hints(file.size, record_of(in.kind), g, in.raw)
@@ -92,7 +92,7 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
             return f;
     }
     // The size typed fits, but the bytes may show another that fits too far likelier.
-    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed())
+    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed() && in.format == packed_rgb24())
         if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
             warnings.push_back(std::move(*warning));
     return {};
