@@ -1056,13 +1056,11 @@ std::vector<guess_case> guess_cases()
          "rgbconv: planar.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: ",
          "; it looks planar, of 64x48: rename it planar.rgb\n"},
         {"size_of_six_bytes_a_pixel", {"-s", "32x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; 2 pictures of 32x48: --frame 0 or 1?; "
-         "sizes that fit: 64x48, ",
+         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: -f rgb48le?; 2 pictures of 32x48: --frame 0 or 1?\n",
          "\n"},
         {"size_of_four_bytes_a_pixel", {"-s", "48x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: RGBA?; rows of 192 bytes: --stride 192?; "
-         "2304 bytes more: a header? --offset 2304; "
-         "sizes that fit: 64x48, ", "\n"},
+         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: -f rgba, bgra, argb or abgr?; "
+         "rows of 192 bytes: --stride 192?; 2304 bytes more: a header? --offset 2304\n", "\n"},
         {"size_missing", {"photo.cpi", "out.bmp"}, 2, "",
          "rgbconv: photo.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 64x48)\n" + try_help},
         {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",

@@ -272,8 +272,19 @@ def main():
                 failures.append(f"rgbconv {' '.join(args)}: {done.stderr.decode().strip()!r} lacks {reason!r}")
             if os.path.exists("x.r") or os.path.exists("x.rgb") or os.path.exists("x.cpi"):
                 failures.append(f"rgbconv {' '.join(args)} wrote a file")
-        # A file of 16-bit samples given as 8-bit is refused by its length.
-        run(["-s", size, "-f", "rgb24", "in16.cpi", "x.bmp"], expect_status=1)
+        # A length that another format explains is refused with that format named, and
+        # no sizes that fit only because the pixels are not of the format given.
+        for args, reason in [
+            (["-s", size, "-f", "rgb24", "in16.cpi", "x.bmp"],
+             f"in16.cpi: {W * H * 8} bytes, but {size} needs {W * H * 3}; 8 bytes a pixel: -f rgba64le?\n"),
+            (["-s", size, "-f", "rgba", "in8.cpi", "x.bmp"],
+             f"in8.cpi: {W * H * 3} bytes, but {size} needs {W * H * 4}; 3 bytes a pixel: -f rgb24?\n"),
+            (["-s", size, "-f", "rgb565le", "in8.cpi", "x.bmp"],
+             f"in8.cpi: {W * H * 3} bytes, but {size} needs {W * H * 2}; 3 bytes a pixel: -f rgb24?\n"),
+        ]:
+            done = run(args, expect_status=1)
+            if not done.stderr.decode().endswith(reason):
+                failures.append(f"rgbconv {' '.join(args)}: {done.stderr.decode()!r}, not ending {reason!r}")
     finally:
         shutil.rmtree(work)
 
