@@ -280,7 +280,8 @@ def main():
             (["-s", size, "-f", "rgba", "in8.cpi", "x.bmp"],
              f"in8.cpi: {W * H * 3} bytes, but {size} needs {W * H * 4}; 3 bytes a pixel: -f rgb24?\n"),
             (["-s", size, "-f", "rgb565le", "in8.cpi", "x.bmp"],
-             f"in8.cpi: {W * H * 3} bytes, but {size} needs {W * H * 2}; 3 bytes a pixel: -f rgb24?\n"),
+             f"in8.cpi: {W * H * 3} bytes, but {size} needs {W * H * 2}; 3 bytes a pixel: -f rgb24?; "
+             f"rows of {W * 3} bytes: --stride {W * 3}?; {W * H} bytes more: a header? --offset {W * H}\n"),
         ]:
             done = run(args, expect_status=1)
             if not done.stderr.decode().endswith(reason):
