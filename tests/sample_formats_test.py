@@ -247,6 +247,12 @@ def main():
                                f"{RGBCONV} -s {big_size} -f rgba64be rgb:- -F rgba64le cpi:-",
                                shell=True, capture_output=True)
         check("rgba64le through rgba64be in pipes", [piped.stdout], [big])
+        # A planar stream whose planes are not in channel order, copied plane by plane.
+        run(["-s", big_size, "-f", "rgba64le", "big.cpi", "-F", "bgr48le", "mid.rgb"])
+        run(["-s", big_size, "-f", "bgr48le", "mid.rgb", "-F", "rgb48le", "file.rgb"])
+        piped = subprocess.run(f"cat mid.rgb | {RGBCONV} -s {big_size} -f bgr48le rgb:- -F rgb48le rgb:-",
+                               shell=True, capture_output=True)
+        check("a bgr48le planar stream to rgb48le", [piped.stdout], read_files("rgb", "file"))
         row = big_w * 8
         stride = row + 24
         rows = [big[r * row:(r + 1) * row] + bytes(24) for r in range(big_h)]
