@@ -8,6 +8,7 @@ Usage: sample_formats_test.py RGBCONV
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -261,6 +262,16 @@ def main():
         run(["-s", big_size, "-f", "rgba64le", "--offset", "512", "--stride", str(stride), "--frame", "1",
              "framed.cpi", "-F", "rgba64le", "back.cpi"])
         check("the second of two padded pictures after a header", read_files("cpi", "back"), [big])
+
+        # A grey picture drawn at the terminal: one plane for all three colours, in 24-bit
+        # colour escapes whose red, green and blue are equal.
+        run(["-s", size, "in8.cpi", "-F", "gray", "grey.cpi"])
+        shown = subprocess.run([RGBCONV, "--show", "-s", size, "-f", "gray", "grey.cpi"], capture_output=True,
+                               env=dict(os.environ, COLUMNS="40", LINES="12", COLORTERM="truecolor"))
+        colours = re.findall(rb"\033\[[34]8;2;(\d+);(\d+);(\d+)m", shown.stdout)
+        if shown.returncode != 0 or not colours or any(len(set(c)) != 1 for c in colours):
+            failures.append(f"--show -f gray: exit {shown.returncode}, {len(colours)} colours, "
+                            f"{shown.stderr.decode().strip()}")
 
         # Formats a layout cannot hold, and names that are no format's: usage errors.
         run(["-s", size, "in8.cpi", "in8.bmp"])
