@@ -140,6 +140,14 @@ def table(cases, order):
                          f"{sum(c.scores.get('clearly', False) for c in chosen)} | "
                          f"{sum(c.scores.get('clearly_wrong', False) for c in chosen)} | {auto_share(chosen)} | "
                          f"{counts(chosen, 'wrong')} |")
+    targets = [("top-1 size", share(clear, "size1"), ">= 98%"), ("top-3 size", share(clear, "size3"), ">= 99.5%"),
+               ("cannot tell", share(clear, "cannot"), "<= 2%"), ("-s auto converted", auto_share(clear), ">= 90%"),
+               ("layout of a .raw", share(clear, "layout"), ">= 98%"), ("format family", share(clear, "family"), ">= 98%")]
+    targets += [(key, share(clear, key), ">= 95%") for key in ("stride", "offset", "frames")]
+    targets += [("-s auto wrong picks", str(counts(cases, "wrong")), "0"),
+                ("'clearly' on a wrong answer", str(sum(c.scores.get("clearly_wrong", False) for c in cases)), "0")]
+    lines += ["", "Against the targets (clear cases; the last two of all labels): "
+              + "; ".join(f"{name} {value} (target {target})" for name, value, target in targets)]
     named = sum(c.scores.get("named_absent", False) for c in cases)
     lines += ["", f"-s auto wrong picks, all labels: {counts(cases, 'wrong')}; 'clearly' on a wrong answer, "
               f"all labels: {sum(c.scores.get('clearly_wrong', False) for c in cases)}; a stride, offset or "
