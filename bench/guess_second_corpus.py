@@ -156,7 +156,7 @@ def run(rgbconv, quick=False, workers=4):
         if picture.category not in categories:
             categories.append(picture.category)
     labels = {label: sum(c.label == label for c in cases) for label in ("clear", "either", "unclear")}
-    print(f"second corpus: {len(pictures)} pictures at {len(guess_pictures.SIZES)} sizes (and A4 at 150 dpi), "
+    print(f"second corpus: {len(pictures)} pictures at {len({job[2] for job in jobs})} sizes, "
           f"{len(cases)} files: {labels['clear']} clear, {labels['either']} either, {labels['unclear']} unclear")
     print("labels, set before anything is guessed:\n" + guess_pictures.LABEL_RULE + "\n")
     print(table(cases, categories + DUMP_CATEGORIES))
