@@ -14,15 +14,15 @@ constexpr bool native_big_endian = std::endian::native == std::endian::big;
 
 std::uint16_t swapped(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
 
-// A file's two-byte value at `at`, and one stored there.
-std::uint16_t file_word(const unsigned char* at, bool big_endian)
-{
-    const std::uint16_t v = load16(at);
-    return big_endian == native_big_endian ? v : swapped(v);
-}
+// A file's two-byte value stored at `at`.
 void store_word(unsigned char* at, std::uint16_t v, bool big_endian)
 {
     store16(at, big_endian == native_big_endian ? v : swapped(v));
+}
+
+std::array<unsigned, 3> fields_of(const std::array<std::uint8_t, 3>& of)
+{
+    return {of[0], of[1], of[2]};
 }
 
 // Where stored sample s of a file takes its samples from a band: channel k, or none.
@@ -119,21 +119,9 @@ void pack_stored(const planar_band& band, std::size_t first, std::size_t count, 
 void unpack_pixels(const unsigned char* bytes, const sample_format& file, const planar_band& band,
                    std::size_t first, std::size_t count)
 {
-    if (file.packed()) {
-        // Each field's 8-bit values, looked up: the fields are at most 6 bits.
-        std::array<std::array<unsigned char, 64>, 3> wide{};
-        for (std::size_t c = 0; c < rgb24.colours; ++c) {
-            const std::uint32_t most = (1u << file.bits[c]) - 1;
-            for (std::uint32_t v = 0; v <= most; ++v)
-                wide[c][v] = widened(v, most);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint16_t w = file_word(bytes + 2 * i, file.big_endian);
-            for (std::size_t c = 0; c < rgb24.colours; ++c)
-                band.plane[c][first + i] = wide[c][(w >> file.shift[c]) & ((1u << file.bits[c]) - 1)];
-        }
-        return;
-    }
+    if (file.packed())
+        return unpack_words(bytes, fields_of(file.bits), fields_of(file.shift), file.big_endian != native_big_endian,
+                            band.plane[0] + first, band.plane[1] + first, band.plane[2] + first, count);
     if (file.samples == 4 && file.sample_bytes == 1 && band.format.sample_bytes == 1) {
         // Where the band has no plane for a stored sample, its samples go to a spare one.
         std::array<unsigned char*, 4> to{};
@@ -166,22 +154,10 @@ void unpack_pixels(const unsigned char* bytes, const sample_format& file, const 
 void pack_pixels(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
                  unsigned char* bytes)
 {
-    if (file.packed()) {
-        // Each 8-bit value's field, round(v * most / 255), in its place, looked up.
-        std::array<std::array<std::uint16_t, 256>, 3> field{};
-        for (std::size_t c = 0; c < rgb24.colours; ++c) {
-            const std::uint32_t most = (1u << file.bits[c]) - 1;
-            for (std::uint32_t v = 0; v < 256; ++v)
-                field[c][v] = static_cast<std::uint16_t>((v * most * 2 + 255) / 510 << file.shift[c]);
-        }
-        const unsigned char* r = band.colour_plane(0) + first;
-        const unsigned char* g = band.colour_plane(1) + first;
-        const unsigned char* b = band.colour_plane(2) + first;
-        for (std::size_t i = 0; i < count; ++i)
-            store_word(bytes + 2 * i, static_cast<std::uint16_t>(field[0][r[i]] | field[1][g[i]] | field[2][b[i]]),
-                       file.big_endian);
-        return;
-    }
+    if (file.packed())
+        return pack_words(band.colour_plane(0) + first, band.colour_plane(1) + first, band.colour_plane(2) + first,
+                          fields_of(file.bits), fields_of(file.shift), file.big_endian != native_big_endian, bytes,
+                          count);
     if (file.samples == 4 && file.sample_bytes == 1 && band.format.sample_bytes == 1 &&
         !(file.grey() && !band.format.grey())) {
         std::array<const unsigned char*, 4> from{};

@@ -27,11 +27,13 @@ RGBCONV_VECTOR_CLONES void interleave4_of(const unsigned char* __restrict s0, co
                                           const unsigned char* __restrict s2, const unsigned char* __restrict s3,
                                           unsigned char* __restrict to, std::size_t count)
 {
+    // Each pixel as one 32-bit word, in memory order whatever the machine's byte order.
     for (std::size_t i = 0; i < count; ++i) {
-        to[4 * i + 0] = Filled0 ? s0[i] : 255;
-        to[4 * i + 1] = Filled1 ? s1[i] : 255;
-        to[4 * i + 2] = Filled2 ? s2[i] : 255;
-        to[4 * i + 3] = Filled3 ? s3[i] : 255;
+        const unsigned char bytes[4] = {Filled0 ? s0[i] : static_cast<unsigned char>(255),
+                                        Filled1 ? s1[i] : static_cast<unsigned char>(255),
+                                        Filled2 ? s2[i] : static_cast<unsigned char>(255),
+                                        Filled3 ? s3[i] : static_cast<unsigned char>(255)};
+        std::memcpy(to + 4 * i, bytes, 4);
     }
 }
 
@@ -123,7 +125,59 @@ void scatter_bytes(const unsigned char* __restrict from, unsigned char* __restri
         to[i * Step] = from[i];
 }
 
+// Words of three bit fields of `R`, `G` and `B` bits at runtime shifts, to 8-bit
+// samples as round(v * 255 / most) and back as round(v * most / 255); the widths as
+// constants, so that the divisions become multiplications.
+template <unsigned R, unsigned G, unsigned B>
+RGBCONV_VECTOR_CLONES void unpack_words_of(const unsigned char* __restrict from, const std::array<unsigned, 3>& shift,
+                                           bool swap, unsigned char* __restrict r, unsigned char* __restrict g,
+                                           unsigned char* __restrict b, std::size_t count)
+{
+    constexpr unsigned most[3] = {(1u << R) - 1, (1u << G) - 1, (1u << B) - 1};
+    const unsigned sr = shift[0], sg = shift[1], sb = shift[2];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t w = load16(from + 2 * i);
+        if (swap)
+            w = swapped(w);
+        r[i] = static_cast<unsigned char>((((w >> sr) & most[0]) * 510 + most[0]) / (2 * most[0]));
+        g[i] = static_cast<unsigned char>((((w >> sg) & most[1]) * 510 + most[1]) / (2 * most[1]));
+        b[i] = static_cast<unsigned char>((((w >> sb) & most[2]) * 510 + most[2]) / (2 * most[2]));
+    }
+}
+
+template <unsigned R, unsigned G, unsigned B>
+RGBCONV_VECTOR_CLONES void pack_words_of(const unsigned char* __restrict r, const unsigned char* __restrict g,
+                                         const unsigned char* __restrict b, const std::array<unsigned, 3>& shift,
+                                         bool swap, unsigned char* __restrict to, std::size_t count)
+{
+    constexpr unsigned most[3] = {(1u << R) - 1, (1u << G) - 1, (1u << B) - 1};
+    const unsigned sr = shift[0], sg = shift[1], sb = shift[2];
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned w = (2 * r[i] * most[0] + 255) / 510 << sr | (2 * g[i] * most[1] + 255) / 510 << sg |
+                           (2 * b[i] * most[2] + 255) / 510 << sb;
+        const auto word = static_cast<std::uint16_t>(w);
+        store16(to + 2 * i, swap ? swapped(word) : word);
+    }
+}
+
 }  // namespace
+
+void unpack_words(const unsigned char* from, const std::array<unsigned, 3>& bits, const std::array<unsigned, 3>& shift,
+                  bool swap, unsigned char* r, unsigned char* g, unsigned char* b, std::size_t count)
+{
+    if (bits[1] == 6)
+        return unpack_words_of<5, 6, 5>(from, shift, swap, r, g, b, count);
+    unpack_words_of<5, 5, 5>(from, shift, swap, r, g, b, count);
+}
+
+void pack_words(const unsigned char* r, const unsigned char* g, const unsigned char* b,
+                const std::array<unsigned, 3>& bits, const std::array<unsigned, 3>& shift, bool swap,
+                unsigned char* to, std::size_t count)
+{
+    if (bits[1] == 6)
+        return pack_words_of<5, 6, 5>(r, g, b, shift, swap, to, count);
+    pack_words_of<5, 5, 5>(r, g, b, shift, swap, to, count);
+}
 
 void gather(const unsigned char* from, std::size_t step, unsigned char* to, std::size_t count)
 {
