@@ -17,7 +17,7 @@ constexpr const char* help_before_layouts =
     "  or:  rgbconv --guess [--show] FILE\n"
     "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
     "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
-    "Convert an image of 8-bit red, green and blue samples between seven layouts.\n"
+    "Convert an image of grey or red, green and blue samples between nine layouts.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
     "base name (without extension) and the image size.\n"
