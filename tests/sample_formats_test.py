@@ -282,6 +282,8 @@ def main():
             (["-s", size, "in8.cpi", "-F", "bgra", "x.bmp"], "describes a raw file"),
             (["-s", size, "-f", "rgba32", "in8.cpi", "x.bmp"], "names no sample format; use one of rgb24 bgr24"),
             (["-s", size, "in8.cpi", "-F", "yuv420p", "x.cpi"], "names no sample format"),
+            (["-t", "png", "-F", "bgra", "in8.bmp"], "-F bgra describes a raw file; each output of -t png is PNG"),
+            (["-t", "planes", "-s", size, "-F", "gray", "in8.cpi"], "-F gray does not fit each output of -t planes"),
         ]
         for args, reason in refusals:
             done = run(args, expect_status=2)
