@@ -82,53 +82,6 @@ struct row_run {
     std::uint64_t last;
 };
 
-// The sums of sum_rows over its runs, in integers, in halves where a mean of two is
-// taken: exactly what adding doubles sample by sample gives, and much faster.
-struct row_totals {
-    std::int64_t above = 0, shifted_halves = 0, left = 0, dip_halves = 0, dip_quarter_squares = 0;
-    std::int64_t products[most_channels] = {}, squares[most_channels] = {};
-};
-
-// Adds a run of `columns` pixels to the totals: bytes[2k] holds channel k of the row
-// above, from a sample before the run to one past it, bytes[2k + 1] the row, from a
-// sample before it. `Step` is the bytes from a sample to the next of every channel,
-// where it is known when compiled (0 where not), so that the loop can be vectorised.
-// Whether the run is a copy of the one above without being flat.
-template <std::uint64_t Step>
-bool sum_run(const unsigned char* const* bytes, const std::uint64_t* steps, std::size_t columns, row_totals& t)
-{
-    bool copied = true;
-    bool flat = true;
-    for (std::size_t c = 1; c <= columns; ++c) {
-        int change[channels];
-        int dip = 0;  // in halves
-        for (std::size_t k = 0; k < channels; ++k) {
-            const std::uint64_t step = Step != 0 ? Step : steps[k];
-            const std::uint64_t i = c * step;
-            const unsigned char* above = bytes[2 * k];
-            const unsigned char* row = bytes[2 * k + 1];
-            const int x = row[i];
-            const int up = above[i];
-            const int shifted = std::abs(x - above[i - step]) + std::abs(x - above[i + step]);
-            const int left = row[i - step];
-            t.above += std::abs(x - up);
-            t.shifted_halves += shifted;
-            t.left += std::abs(x - left);
-            dip += 2 * std::abs(x - up) - shifted;
-            change[k] = x - up;
-            copied = copied && x == up;
-            flat = flat && x == left;
-        }
-        t.dip_halves += dip;
-        t.dip_quarter_squares += std::int64_t{dip} * dip;
-        for (std::size_t k = 0; k < channels; ++k) {
-            t.products[k] += change[k] * change[(k + 1) % channels];
-            t.squares[k] += change[k] * change[k];
-        }
-    }
-    return copied && !flat;
-}
-
 // Only a pixel with samples above left and above right counts, so a picture narrower
 // than 3 pixels has none.
 failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
@@ -166,27 +119,40 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     std::vector<const unsigned char*> fetched(extents.size());
     if (failure f = reader.fetch(extents, fetched))
         return f;
-    row_totals totals;
-    const bool steps_of_one = steps[0] == 1 && steps[1] == 1 && steps[2] == 1;
-    const bool steps_of_a_pixel = steps[0] == channels && steps[1] == channels && steps[2] == channels;
     for (std::uint64_t j = 0; j < rows; ++j) {
+        const std::uint64_t first = runs[j].first;
+        const std::uint64_t last = runs[j].last;
         const unsigned char* const* bytes = fetched.data() + per_run * j;
-        const std::size_t columns_of_run = static_cast<std::size_t>(runs[j].last - runs[j].first + 1);
-        const bool copied_not_flat = steps_of_one      ? sum_run<1>(bytes, steps, columns_of_run, totals)
-                                     : steps_of_a_pixel ? sum_run<channels>(bytes, steps, columns_of_run, totals)
-                                                        : sum_run<0>(bytes, steps, columns_of_run, totals);
-        sums.pixels += columns_of_run;
+        bool copied = true;
+        bool flat = true;
+        for (std::uint64_t c = first; c <= last; ++c) {
+            double change[most_channels];
+            double dip = 0;
+            for (std::size_t k = 0; k < channels; ++k) {
+                const std::uint64_t step = steps[k];
+                const std::uint64_t i = (c - first + 1) * step;
+                const unsigned char* above = bytes[2 * k];
+                const int x = bytes[2 * k + 1][i];
+                const int up = above[i];
+                const double shifted = 0.5 * (std::abs(x - above[i - step]) + std::abs(x - above[i + step]));
+                sums.above += std::abs(x - up);
+                sums.shifted += shifted;
+                sums.left += std::abs(x - bytes[2 * k + 1][i - step]);
+                dip += std::abs(x - up) - shifted;
+                change[k] = x - up;
+                copied = copied && x == up;
+                flat = flat && x == bytes[2 * k + 1][i - step];
+            }
+            sums.dip += dip;
+            sums.dip_squares += dip * dip;
+            for (std::size_t k = 0; k < channels; ++k) {
+                sums.change_products[k] += change[k] * change[(k + 1) % channels];
+                sums.change_squares[k] += change[k] * change[k];
+            }
+            ++sums.pixels;
+        }
         ++sums.runs;
-        sums.copied_runs += copied_not_flat;
-    }
-    sums.above += static_cast<double>(totals.above);
-    sums.shifted += 0.5 * static_cast<double>(totals.shifted_halves);
-    sums.left += static_cast<double>(totals.left);
-    sums.dip += 0.5 * static_cast<double>(totals.dip_halves);
-    sums.dip_squares += 0.25 * static_cast<double>(totals.dip_quarter_squares);
-    for (std::size_t k = 0; k < channels; ++k) {
-        sums.change_products[k] += static_cast<double>(totals.products[k]);
-        sums.change_squares[k] += static_cast<double>(totals.squares[k]);
+        sums.copied_runs += copied && !flat;
     }
     return {};
 }
