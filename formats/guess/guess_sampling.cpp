@@ -82,6 +82,98 @@ struct row_run {
     std::uint64_t last;
 };
 
+// The sums of sum_rows in integers, in halves where a mean of two is taken: exactly the
+// sums of the doubles it gives, which hold integers and halves far below 2^53. A chunk
+// of a run is summed in 32 bits, whose lanes the compiler can vectorise, and added to
+// 64-bit totals: chunk_columns keeps the largest sum, of the squared dips, below 2^31.
+constexpr std::size_t chunk_columns = 256;
+
+struct run_sums {
+    std::int32_t above = 0, shifted_halves = 0, left = 0, dip_halves = 0, dip_quarter_squares = 0;
+    std::int32_t products[channels] = {}, squares[channels] = {};
+    std::int64_t not_copied = 0;  // samples unlike the one above, over the whole run
+    std::int64_t not_flat = 0;    // samples unlike the one on their left
+};
+
+struct row_totals {
+    std::int64_t above = 0, shifted_halves = 0, left = 0, dip_halves = 0, dip_quarter_squares = 0;
+    std::int64_t products[channels] = {}, squares[channels] = {};
+};
+
+void add(const run_sums& chunk, row_totals& t)
+{
+    t.above += chunk.above;
+    t.shifted_halves += chunk.shifted_halves;
+    t.left += chunk.left;
+    t.dip_halves += chunk.dip_halves;
+    t.dip_quarter_squares += chunk.dip_quarter_squares;
+    for (std::size_t k = 0; k < channels; ++k) {
+        t.products[k] += chunk.products[k];
+        t.squares[k] += chunk.squares[k];
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define RGBCONV_SUM_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RGBCONV_SUM_CLONES
+#endif
+
+// Sums `columns` pixels from above[k] and row[k], channel k of the first pixel in the row
+// above and in the row, each next one `Step` bytes on (`step` where Step is 0), into
+// `chunk`'s 32-bit sums, set anew; its counts of unlike samples go on adding up.
+template <std::size_t Step>
+RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsigned char* const* row, std::size_t step,
+                                  std::size_t columns, run_sums& chunk)
+{
+    const std::size_t s = Step != 0 ? Step : step;
+    const unsigned char* __restrict a0 = above[0];
+    const unsigned char* __restrict a1 = above[1];
+    const unsigned char* __restrict a2 = above[2];
+    const unsigned char* __restrict r0 = row[0];
+    const unsigned char* __restrict r1 = row[1];
+    const unsigned char* __restrict r2 = row[2];
+    std::int32_t up_sum = 0, shifted_sum = 0, left_sum = 0, dip_sum = 0, dip_squares = 0;
+    std::int32_t p0 = 0, p1 = 0, p2 = 0, q0 = 0, q1 = 0, q2 = 0, unlike_above = 0, unlike_left = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t i = c * s;
+        const int x0 = r0[i], x1 = r1[i], x2 = r2[i];
+        const int u0 = a0[i], u1 = a1[i], u2 = a2[i];
+        const int l0 = r0[i - s], l1 = r1[i - s], l2 = r2[i - s];
+        const int d0 = x0 - u0, d1 = x1 - u1, d2 = x2 - u2;
+        const int up = std::abs(d0) + std::abs(d1) + std::abs(d2);
+        const int shifted = std::abs(x0 - a0[i - s]) + std::abs(x0 - a0[i + s]) + std::abs(x1 - a1[i - s]) +
+                            std::abs(x1 - a1[i + s]) + std::abs(x2 - a2[i - s]) + std::abs(x2 - a2[i + s]);
+        const int dip = 2 * up - shifted;
+        up_sum += up;
+        shifted_sum += shifted;
+        left_sum += std::abs(x0 - l0) + std::abs(x1 - l1) + std::abs(x2 - l2);
+        dip_sum += dip;
+        dip_squares += dip * dip;
+        p0 += d0 * d1;
+        p1 += d1 * d2;
+        p2 += d2 * d0;
+        q0 += d0 * d0;
+        q1 += d1 * d1;
+        q2 += d2 * d2;
+        unlike_above += (d0 != 0) + (d1 != 0) + (d2 != 0);
+        unlike_left += (x0 != l0) + (x1 != l1) + (x2 != l2);
+    }
+    chunk.above = up_sum;
+    chunk.shifted_halves = shifted_sum;
+    chunk.left = left_sum;
+    chunk.dip_halves = dip_sum;
+    chunk.dip_quarter_squares = dip_squares;
+    chunk.products[0] = p0;
+    chunk.products[1] = p1;
+    chunk.products[2] = p2;
+    chunk.squares[0] = q0;
+    chunk.squares[1] = q1;
+    chunk.squares[2] = q2;
+    chunk.not_copied += unlike_above;
+    chunk.not_flat += unlike_left;
+}
+
 // Only a pixel with samples above left and above right counts, so a picture narrower
 // than 3 pixels has none.
 failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
@@ -119,40 +211,42 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     std::vector<const unsigned char*> fetched(extents.size());
     if (failure f = reader.fetch(extents, fetched))
         return f;
+    const bool steps_of_one = steps[0] == 1 && steps[1] == 1 && steps[2] == 1;
+    const bool steps_of_a_pixel = steps[0] == channels && steps[1] == channels && steps[2] == channels;
+    row_totals totals;
     for (std::uint64_t j = 0; j < rows; ++j) {
-        const std::uint64_t first = runs[j].first;
-        const std::uint64_t last = runs[j].last;
         const unsigned char* const* bytes = fetched.data() + per_run * j;
-        bool copied = true;
-        bool flat = true;
-        for (std::uint64_t c = first; c <= last; ++c) {
-            double change[most_channels];
-            double dip = 0;
+        const auto columns_of_run = static_cast<std::size_t>(runs[j].last - runs[j].first + 1);
+        run_sums run;
+        for (std::size_t done = 0; done < columns_of_run; done += chunk_columns) {
+            // Channel k of the chunk's first pixel, in the row above and in the row.
+            const unsigned char* above[channels];
+            const unsigned char* row[channels];
             for (std::size_t k = 0; k < channels; ++k) {
-                const std::uint64_t step = steps[k];
-                const std::uint64_t i = (c - first + 1) * step;
-                const unsigned char* above = bytes[2 * k];
-                const int x = bytes[2 * k + 1][i];
-                const int up = above[i];
-                const double shifted = 0.5 * (std::abs(x - above[i - step]) + std::abs(x - above[i + step]));
-                sums.above += std::abs(x - up);
-                sums.shifted += shifted;
-                sums.left += std::abs(x - bytes[2 * k + 1][i - step]);
-                dip += std::abs(x - up) - shifted;
-                change[k] = x - up;
-                copied = copied && x == up;
-                flat = flat && x == bytes[2 * k + 1][i - step];
+                above[k] = bytes[2 * k] + (done + 1) * steps[k];
+                row[k] = bytes[2 * k + 1] + (done + 1) * steps[k];
             }
-            sums.dip += dip;
-            sums.dip_squares += dip * dip;
-            for (std::size_t k = 0; k < channels; ++k) {
-                sums.change_products[k] += change[k] * change[(k + 1) % channels];
-                sums.change_squares[k] += change[k] * change[k];
-            }
-            ++sums.pixels;
+            const std::size_t columns = std::min(chunk_columns, columns_of_run - done);
+            if (steps_of_one)
+                sum_chunk<1>(above, row, 1, columns, run);
+            else if (steps_of_a_pixel)
+                sum_chunk<channels>(above, row, channels, columns, run);
+            else
+                sum_chunk<0>(above, row, steps[0], columns, run);
+            add(run, totals);
         }
+        sums.pixels += columns_of_run;
         ++sums.runs;
-        sums.copied_runs += copied && !flat;
+        sums.copied_runs += run.not_copied == 0 && run.not_flat != 0;
+    }
+    sums.above += static_cast<double>(totals.above);
+    sums.shifted += 0.5 * static_cast<double>(totals.shifted_halves);
+    sums.left += static_cast<double>(totals.left);
+    sums.dip += 0.5 * static_cast<double>(totals.dip_halves);
+    sums.dip_squares += 0.25 * static_cast<double>(totals.dip_quarter_squares);
+    for (std::size_t k = 0; k < channels; ++k) {
+        sums.change_products[k] += static_cast<double>(totals.products[k]);
+        sums.change_squares[k] += static_cast<double>(totals.squares[k]);
     }
     return {};
 }
