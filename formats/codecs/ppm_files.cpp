@@ -7,6 +7,7 @@
 
 #include "formats/codecs/ppm_header.hpp"
 #include "formats/codecs/kernels.hpp"
+#include "formats/codecs/sample_kernels.hpp"
 #include "formats/codecs/short_streams.hpp"
 #include "formats/image_files.hpp"
 
@@ -68,7 +69,7 @@ failure write_ppm_band(const image_output& out, const image_geometry& g, const b
     const std::size_t size = rgb24.pixel_bytes() * b.pixels();
     const std::uint64_t offset = ppm_place(g, b.row, b.column, 0).offset;
     unsigned char* const bytes = placed(memory.file_area, offset);
-    pack_cpi(memory.planar, bytes, b.pixels());
+    pack_pixels(memory.planar, 0, b.pixels(), packed_rgb24(), bytes);  // a grey band as r = g = b
     return write_extent(out.files.front(), offset, bytes, size);
 }
 
