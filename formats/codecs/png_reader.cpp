@@ -82,7 +82,9 @@ public:
 
     failure open(std::int64_t& width, std::int64_t& height)
     {
-        ctx_.reset(spng_ctx_new(0));
+        // Every chunk's CRC is checked, the IDAT chunks' among them, and they cover every
+        // deflated byte: the Adler-32 of the inflated bytes would only check zlib again.
+        ctx_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
         if (!ctx_)
             return system_failure(stage::allocation, {}, ENOMEM);
         spng_set_image_limits(ctx_.get(), 0x7fffffff, 0x7fffffff);
