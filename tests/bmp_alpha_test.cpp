@@ -63,7 +63,7 @@ unsigned char channel(std::uint32_t value, std::uint32_t mask)
     int shift = 0, bits = 0;
     while (!(mask >> shift & 1))
         ++shift;
-    while (mask >> (shift + bits) & 1)
+    while (std::uint64_t{mask} >> (shift + bits) & 1)  // an alpha mask goes up to bit 31
         ++bits;
     const double v = (value & mask) >> shift;
     return static_cast<unsigned char>(v * 255 / ((1u << bits) - 1) + 0.5);

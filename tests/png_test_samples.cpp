@@ -232,7 +232,7 @@ TEST_F(in_scratch_directory, raw_formats_are_written_as_the_png_that_holds_them)
             for (std::size_t k = 0; k < channels; ++k) {
                 const std::size_t place = k == 3 ? format.place[3] : format.place[k];
                 if (format.packed()) {
-                    const unsigned word = format.big_endian ? big_endian_sample(in, at) : unsigned{in[at]} | in[at + 1] << 8;
+                    const unsigned word = format.big_endian ? big_endian_sample(in, at) : unsigned{in[at]} | unsigned{in[at + 1]} << 8;
                     const unsigned most = (1u << format.bits[k]) - 1;
                     samples.push_back(static_cast<std::uint16_t>(((word >> format.shift[k] & most) * 510 + most) / (2 * most)));
                 } else if (format.sample_bytes == 2) {
