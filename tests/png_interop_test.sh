@@ -207,6 +207,8 @@ check "ImageMagick's 32-bit BMP with alpha goes to PNG as RGBA" bash -c "pngchec
 magick_rgba64 alpha.png alpha-expected.rgba64
 magick_rgba64 alpha-of-bmp.png alpha-of-bmp.rgba64
 check "its alpha and colours are the BMP's, pixel for pixel" cmp alpha-of-bmp.rgba64 alpha-expected.rgba64
+check "from a pipe too, its rows coming bottom-up" \
+    bash -c "cat alpha.bmp | '$rgbconv' bmp:- png:- > piped-alpha.png && convert piped-alpha.png -endian MSB -depth 16 rgba:- | cmp - alpha-expected.rgba64"
 "$pillow" -c "from PIL import Image; Image.open('alpha.png').save('pillow-alpha.bmp')"  # BI_RGB, no alpha mask
 "$rgbconv" pillow-alpha.bmp pillow-alpha.png
 check "Pillow's 32-bit BI_RGB BMP, with no alpha mask, goes to PNG as RGB" \
