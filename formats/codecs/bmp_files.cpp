@@ -34,8 +34,8 @@ unsigned char channel(std::uint32_t value, const bmp_mask& m)
 }
 
 // Decodes `columns` pixels of a line stored as `px` says, the first of them `first_bit`
-// bits into `line`, into the planar rows; alpha too where `alpha` is not null. False, with the index, when a pixel's palette
-// index is past the palette.
+// bits into `line`, into the planar rows, alpha too where `alpha` is not null. False,
+// with the index, when a pixel's palette index is past the palette.
 bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t columns, const bmp_pixels& px,
                  unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha,
                  unsigned& bad_index)

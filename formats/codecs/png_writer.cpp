@@ -56,9 +56,9 @@ int write_png_bytes(spng_ctx*, void* user, void* from, std::size_t length)
     return 0;
 }
 
-// Writes a PNG file of the band's pixels, its rows deflated from the top down as they come; rows
-// that come before the ones above them (from an input read bottom-up) are held until
-// those are written.
+// Writes a PNG file of the band's pixels, its rows deflated from the top down as they
+// come; rows that come before the ones above them (from an input read bottom-up) are
+// held until those are written.
 class png_writer final : public image_writer {
 public:
     png_writer(const output_file& file, const image_geometry& g, const pixel_format& band)
@@ -95,10 +95,9 @@ public:
 
     failure write(const band& b, band_memory memory) override
     {
-        const std::size_t row_bytes = row_bytes_;
         if (b.columns != g_.width) {  // a segment of a row, the segments of a row in turn
             std::vector<unsigned char>& row = b.row == next_row_ ? row_ : ahead_[b.row];
-            row.resize(row_bytes);
+            row.resize(row_bytes_);
             pack_pixels(memory.planar, 0, b.columns, stored_, row.data() + stored_.pixel_bytes() * b.column);
             if (b.column + b.columns < g_.width || b.row != next_row_)
                 return {};
@@ -106,9 +105,9 @@ public:
         }
         pack_pixels(memory.planar, 0, b.pixels(), stored_, memory.file_area);
         for (std::size_t i = 0; i < b.rows; ++i) {
-            const unsigned char* row = memory.file_area + i * row_bytes;
+            const unsigned char* row = memory.file_area + i * row_bytes_;
             if (b.row + i != next_row_)
-                ahead_[b.row + i].assign(row, row + row_bytes);
+                ahead_[b.row + i].assign(row, row + row_bytes_);
             else if (failure f = write_rows(row))
                 return f;
         }
@@ -132,14 +131,13 @@ private:
     // Writes `row`, the next one down, then those held that follow it.
     failure write_rows(const unsigned char* row)
     {
-        const std::size_t row_bytes = row_bytes_;
         for (;;) {
-            const int error = spng_encode_row(ctx_.get(), row, row_bytes);
+            const int error = spng_encode_row(ctx_.get(), row, row_bytes_);
             if (error != 0 && error != SPNG_EOI)
                 return failed(error);
             ++next_row_;
             const auto held = ahead_.find(next_row_);
-            if (held == ahead_.end() || held->second.size() != row_bytes)
+            if (held == ahead_.end() || held->second.size() != row_bytes_)
                 return {};
             row_ = std::move(held->second);  // kept alive while it is encoded
             ahead_.erase(held);
