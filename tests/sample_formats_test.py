@@ -8,6 +8,7 @@ Usage: sample_formats_test.py RGBCONV
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -247,6 +248,12 @@ def main():
                                f"{RGBCONV} -s {big_size} -f rgba64be rgb:- -F rgba64le cpi:-",
                                shell=True, capture_output=True)
         check("rgba64le through rgba64be in pipes", [piped.stdout], [big])
+        # A planar stream whose planes are not in channel order, copied plane by plane.
+        run(["-s", big_size, "-f", "rgba64le", "big.cpi", "-F", "bgr48le", "mid.rgb"])
+        run(["-s", big_size, "-f", "bgr48le", "mid.rgb", "-F", "rgb48le", "file.rgb"])
+        piped = subprocess.run(f"cat mid.rgb | {RGBCONV} -s {big_size} -f bgr48le rgb:- -F rgb48le rgb:-",
+                               shell=True, capture_output=True)
+        check("a bgr48le planar stream to rgb48le", [piped.stdout], read_files("rgb", "file"))
         row = big_w * 8
         stride = row + 24
         rows = [big[r * row:(r + 1) * row] + bytes(24) for r in range(big_h)]
@@ -255,6 +262,16 @@ def main():
         run(["-s", big_size, "-f", "rgba64le", "--offset", "512", "--stride", str(stride), "--frame", "1",
              "framed.cpi", "-F", "rgba64le", "back.cpi"])
         check("the second of two padded pictures after a header", read_files("cpi", "back"), [big])
+
+        # A grey picture drawn at the terminal: one plane for all three colours, in 24-bit
+        # colour escapes whose red, green and blue are equal.
+        run(["-s", size, "in8.cpi", "-F", "gray", "grey.cpi"])
+        shown = subprocess.run([RGBCONV, "--show", "-s", size, "-f", "gray", "grey.cpi"], capture_output=True,
+                               env=dict(os.environ, COLUMNS="40", LINES="12", COLORTERM="truecolor"))
+        colours = re.findall(rb"\033\[[34]8;2;(\d+);(\d+);(\d+)m", shown.stdout)
+        if shown.returncode != 0 or not colours or any(len(set(c)) != 1 for c in colours):
+            failures.append(f"--show -f gray: exit {shown.returncode}, {len(colours)} colours, "
+                            f"{shown.stderr.decode().strip()}")
 
         # Formats a layout cannot hold, and names that are no format's: usage errors.
         run(["-s", size, "in8.cpi", "in8.bmp"])
@@ -265,6 +282,8 @@ def main():
             (["-s", size, "in8.cpi", "-F", "bgra", "x.bmp"], "describes a raw file"),
             (["-s", size, "-f", "rgba32", "in8.cpi", "x.bmp"], "names no sample format; use one of rgb24 bgr24"),
             (["-s", size, "in8.cpi", "-F", "yuv420p", "x.cpi"], "names no sample format"),
+            (["-t", "png", "-F", "bgra", "in8.bmp"], "-F bgra describes a raw file; each output of -t png is PNG"),
+            (["-t", "planes", "-s", size, "-F", "gray", "in8.cpi"], "-F gray does not fit each output of -t planes"),
         ]
         for args, reason in refusals:
             done = run(args, expect_status=2)

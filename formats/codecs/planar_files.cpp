@@ -87,14 +87,6 @@ private:
     raw_place place_;
 };
 
-opened_reader open_plane_runs(image_input& in, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_input(in, g, record_of(in.kind).lines_in(in.format));
-    if (!raw)
-        return raw.error();
-    return std::make_unique<plane_runs_reader>(in, *raw);
-}
-
 // Writes each stored plane of a band, packed.
 class plane_runs_writer final : public image_writer {
 public:
@@ -130,34 +122,26 @@ private:
     raw_place place_;
 };
 
-opened_writer open_plane_runs_writer(const image_output& out, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_output(out, g);
-    if (!raw)
-        return raw.error();
-    return std::make_unique<plane_runs_writer>(out, *raw);
-}
-
 }  // namespace
 
 opened_reader read_rgb(image_input& in, const image_geometry& g)
 {
-    return open_plane_runs(in, g);
+    return open_raw_reader<plane_runs_reader>(in, g);
 }
 
 opened_writer write_rgb(const image_output& out, const image_geometry& g)
 {
-    return open_plane_runs_writer(out, g);
+    return open_raw_writer<plane_runs_writer>(out, g);
 }
 
 opened_reader read_planes(image_input& in, const image_geometry& g)
 {
-    return open_plane_runs(in, g);
+    return open_raw_reader<plane_runs_reader>(in, g);
 }
 
 opened_writer write_planes(const image_output& out, const image_geometry& g)
 {
-    return open_plane_runs_writer(out, g);
+    return open_raw_writer<plane_runs_writer>(out, g);
 }
 
 bool same_planes(const sample_format& from, const sample_format& to)
@@ -174,7 +158,15 @@ failure copy_planes(const image_input& in, const image_output& out, const image_
     const raw_geometry from_geometry = *make_raw_geometry(g, record_of(in.kind).lines_in(in.format), in.raw);
     const raw_geometry to_geometry = packed_geometry(g, record_of(out.kind).lines_in(out.format));
     const std::uint64_t line = from_geometry.line_bytes;
-    for (std::size_t k = 0; k < held.channels(); ++k) {
+    // The planes in the input's order, which a stream is read in.
+    std::array<std::size_t, most_channels> channels{};
+    for (std::size_t k = 0; k < held.channels(); ++k)
+        channels[k] = k;
+    std::sort(channels.begin(), channels.begin() + static_cast<std::ptrdiff_t>(held.channels()),
+              [&](std::size_t a, std::size_t b) {
+                  return plane_of(in.kind, in.format, held, a) < plane_of(in.kind, in.format, held, b);
+              });
+    for (const std::size_t k : std::span(channels).first(held.channels())) {
         const sample_place from = place_of(in.kind)(from_geometry, 0, 0, plane_of(in.kind, in.format, held, k));
         const sample_place to = place_of(out.kind)(to_geometry, 0, 0, plane_of(out.kind, out.format, held, k));
         const input_file& file = in.files[from.file];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/codecs/kernels.hpp"
+#include "formats/codecs/sample_loops.hpp"
 
 namespace rgbconv {
 
@@ -13,59 +14,15 @@ constexpr bool native_big_endian = std::endian::native == std::endian::big;
 
 std::uint16_t swapped(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
 
-// A file's two-byte value at `at`, and one stored there.
-std::uint16_t file_word(const unsigned char* at, bool big_endian)
-{
-    const std::uint16_t v = load16(at);
-    return big_endian == native_big_endian ? v : swapped(v);
-}
+// A file's two-byte value stored at `at`.
 void store_word(unsigned char* at, std::uint16_t v, bool big_endian)
 {
     store16(at, big_endian == native_big_endian ? v : swapped(v));
 }
 
-// Round(v / 257): no v is a half away from a multiple of 257, so adding 128 rounds.
-unsigned char narrowed(std::uint16_t v) { return static_cast<unsigned char>((v + 128u) / 257u); }
-
-// A strided copy of bytes; the step a constant where it is one of the common ones, so
-// that the compiler can vectorise it.
-template <std::size_t Step>
-void gather_bytes(const unsigned char* __restrict from, unsigned char* __restrict to, std::size_t count)
+std::array<unsigned, 3> fields_of(const std::array<std::uint8_t, 3>& of)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        to[i] = from[i * Step];
-}
-template <std::size_t Step>
-void scatter_bytes(const unsigned char* __restrict from, unsigned char* __restrict to, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        to[i * Step] = from[i];
-}
-
-void gather(const unsigned char* from, std::size_t step, unsigned char* to, std::size_t count)
-{
-    switch (step) {
-    case 1: std::memcpy(to, from, count); return;
-    case 2: gather_bytes<2>(from, to, count); return;
-    case 3: gather_bytes<3>(from, to, count); return;
-    case 4: gather_bytes<4>(from, to, count); return;
-    default:
-        for (std::size_t i = 0; i < count; ++i)
-            to[i] = from[i * step];
-    }
-}
-
-void scatter(const unsigned char* from, unsigned char* to, std::size_t step, std::size_t count)
-{
-    switch (step) {
-    case 1: std::memcpy(to, from, count); return;
-    case 2: scatter_bytes<2>(from, to, count); return;
-    case 3: scatter_bytes<3>(from, to, count); return;
-    case 4: scatter_bytes<4>(from, to, count); return;
-    default:
-        for (std::size_t i = 0; i < count; ++i)
-            to[i * step] = from[i];
-    }
+    return {of[0], of[1], of[2]};
 }
 
 // Where stored sample s of a file takes its samples from a band: channel k, or none.
@@ -136,13 +93,7 @@ void unpack_channel(const unsigned char* from, std::size_t step, const sample_fo
     unsigned char* to = band.plane[k] + first * band.format.sample_bytes;
     if (file.sample_bytes == 1)
         return gather(from, step, to, count);
-    if (band.format.sample_bytes == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            to[i] = narrowed(file_word(from + i * step, file.big_endian));
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        store16(to + 2 * i, file_word(from + i * step, file.big_endian));
+    take_words(from, step, to, count, band.format.sample_bytes == 1, file.big_endian != native_big_endian);
 }
 
 void pack_stored(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
@@ -162,25 +113,30 @@ void pack_stored(const planar_band& band, std::size_t first, std::size_t count, 
     const unsigned char* from = band.plane[k] + first * band.format.sample_bytes;
     if (file.sample_bytes == 1)
         return scatter(from, to, step, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t v = band.format.sample_bytes == 1 ? static_cast<std::uint16_t>(from[i] * 257)
-                                                              : load16(from + 2 * i);
-        store_word(to + i * step, v, file.big_endian);
-    }
+    put_words(from, to, step, count, band.format.sample_bytes == 1, file.big_endian != native_big_endian);
 }
 
 void unpack_pixels(const unsigned char* bytes, const sample_format& file, const planar_band& band,
                    std::size_t first, std::size_t count)
 {
-    if (file.packed()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint16_t w = file_word(bytes + 2 * i, file.big_endian);
-            for (std::size_t c = 0; c < rgb24.colours; ++c) {
-                const std::uint32_t most = (1u << file.bits[c]) - 1;
-                band.plane[c][first + i] = widened((w >> file.shift[c]) & most, most);
+    if (file.packed())
+        return unpack_words(bytes, fields_of(file.bits), fields_of(file.shift), file.big_endian != native_big_endian,
+                            band.plane[0] + first, band.plane[1] + first, band.plane[2] + first, count);
+    if (file.samples == 4 && file.sample_bytes == 1 && band.format.sample_bytes == 1) {
+        // Where the band has no plane for a stored sample, its samples go to a spare one.
+        std::array<unsigned char*, 4> to{};
+        for (std::size_t k = 0; k < band.format.channels(); ++k)
+            to[stored_place(file, band.format, k)] = band.plane[k] + first;
+        for (std::size_t s = 0; s < 4; ++s)
+            if (to[s] == nullptr) {
+                for (std::size_t k = 0; k < most_channels; ++k)
+                    if (band.plane[k] != nullptr && k >= band.format.channels()) {
+                        to[s] = band.plane[k] + first;
+                        break;
+                    }
             }
-        }
-        return;
+        if (to[0] && to[1] && to[2] && to[3])
+            return deinterleave4(bytes, to[0], to[1], to[2], to[3], count);
     }
     if (file.samples == 3 && band.format == rgb24 && file.sample_bytes == 1) {
         // The places are a permutation of 0, 1, 2: the rgb24 kernel with its planes in
@@ -198,17 +154,17 @@ void unpack_pixels(const unsigned char* bytes, const sample_format& file, const 
 void pack_pixels(const planar_band& band, std::size_t first, std::size_t count, const sample_format& file,
                  unsigned char* bytes)
 {
-    if (file.packed()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint32_t w = 0;
-            for (std::size_t c = 0; c < rgb24.colours; ++c) {
-                const std::uint32_t most = (1u << file.bits[c]) - 1;
-                const std::uint32_t v = band.colour_plane(c)[first + i];
-                w |= (v * most * 2 + 255) / 510 << file.shift[c];  // round(v * most / 255)
-            }
-            store_word(bytes + 2 * i, static_cast<std::uint16_t>(w), file.big_endian);
-        }
-        return;
+    if (file.packed())
+        return pack_words(band.colour_plane(0) + first, band.colour_plane(1) + first, band.colour_plane(2) + first,
+                          fields_of(file.bits), fields_of(file.shift), file.big_endian != native_big_endian, bytes,
+                          count);
+    if (file.samples == 4 && file.sample_bytes == 1 && band.format.sample_bytes == 1 &&
+        !(file.grey() && !band.format.grey())) {
+        std::array<const unsigned char*, 4> from{};
+        for (std::size_t s = 0; s < 4; ++s)
+            from[s] = samples_as_stored(band, file, s);
+        if (interleave4(from, bytes, count))
+            return;
     }
     if (file.samples == 3 && band.format == rgb24 && file.sample_bytes == 1) {
         planar_band by_place;
