@@ -120,9 +120,10 @@ public:
     failure read(const band& b, band_memory memory) override
     {
         if (ihdr_.interlace_method != 0 && !picture_)
-            if (failure f = decode_picture())
+            if (failure f = decode_picture(memory.planar.format))
                 return f;
-        const std::size_t pixel_bytes = decoded_.pixel_bytes();
+        const sample_format& pixels = picture_ ? kept_ : decoded_;
+        const std::size_t pixel_bytes = pixels.pixel_bytes();
         for (std::size_t i = 0; i < b.rows; ++i) {
             const unsigned char* row = row_.data();
             if (picture_)
@@ -130,7 +131,7 @@ public:
             else if (b.column == 0)
                 if (failure f = decode_scanline(row_.data()))
                     return f;
-            unpack_pixels(row + pixel_bytes * b.column, decoded_, memory.planar, i * b.columns, b.columns);
+            unpack_pixels(row + pixel_bytes * b.column, pixels, memory.planar, i * b.columns, b.columns);
         }
         return {};
     }
@@ -160,15 +161,18 @@ private:
         return {};
     }
 
-    // Every pass of an interlaced picture, each pixel put in its place in the picture.
-    failure decode_picture()
+    // Every pass of an interlaced picture, each pixel put in its place in the picture,
+    // kept as the bands take it (a 16-bit RGBA file read to 8-bit RGB in 3 bytes a pixel).
+    failure decode_picture(const pixel_format& band)
     {
-        const std::size_t pixel_bytes = decoded_.pixel_bytes();
+        kept_ = png_samples(band, native_big_endian);
+        const std::size_t pixel_bytes = kept_.pixel_bytes();
         const std::size_t row_bytes = pixel_bytes * g_.width;
         picture_.reset(new (std::nothrow) unsigned char[row_bytes * g_.height]);  // its pages taken as they are filled
         if (!picture_)
             return system_failure(stage::allocation, {}, ENOMEM);
-        std::vector<unsigned char> pass_row(row_bytes);
+        std::vector<unsigned char> pass_row(row_.size()), pass_planes(band.pixel_bytes() * g_.width), kept_row(row_bytes);
+        const planar_band pass_band = contiguous_planes(pass_planes.data(), g_.width, band);
         while (!last_) {
             spng_row_info info{};
             if (int error = spng_get_row_info(ctx_.get(), &info))
@@ -177,9 +181,11 @@ private:
             const std::size_t pixels = (g_.width - pass.column + pass.column_step - 1) / pass.column_step;
             if (failure f = decode_scanline(pass_row.data()))
                 return f;
+            unpack_pixels(pass_row.data(), decoded_, pass_band, 0, pixels);
+            pack_pixels(pass_band, 0, pixels, kept_, kept_row.data());
             unsigned char* const row = picture_.get() + info.row_num * row_bytes;
             for (std::size_t p = 0; p < pixels; ++p)
-                std::copy_n(pass_row.data() + pixel_bytes * p, pixel_bytes,
+                std::copy_n(kept_row.data() + pixel_bytes * p, pixel_bytes,
                             row + pixel_bytes * (pass.column + p * pass.column_step));
         }
         return {};
@@ -193,7 +199,8 @@ private:
     sample_format decoded_ = packed_rgb24();    // how spng lays a decoded row
     bool last_ = false;                         // the picture's last scanline is decoded
     std::vector<unsigned char> row_;            // the row being read, as decoded
-    std::unique_ptr<unsigned char[]> picture_;  // an interlaced picture, as decoded
+    sample_format kept_ = packed_rgb24();       // how the interlaced picture is kept
+    std::unique_ptr<unsigned char[]> picture_;  // an interlaced picture, as the bands take it
 };
 
 }  // namespace
