@@ -24,7 +24,7 @@
 // None of the raw layouts has a header; the typed size is the only size, and the file
 // is packed unless --offset, --stride or --frame say otherwise (raw_file_model). The files
 // with a header keep their sizes and formulas beside their codecs (codecs/bmp_rows.hpp,
-// codecs/ppm_header.hpp).
+// codecs/netpbm_header.hpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # PNG files and other programs. A corpus made by ImageMagick, Pillow and netpbm in every
 # colour type and depth, with palettes, tRNS and interlacing, is read by rgbconv
-# against each tool's own decode: to .ppm at 8 bits (16-bit samples as round(v / 257),
-# alpha dropped) as ImageMagick decodes it, and keeping everything (-F rgba64be) as
-# netpbm's pngtopam and ImageMagick decode it. Every PNG rgbconv writes is checked by
+# against each tool's own decode: to .ppm at the file's depth, alpha dropped (16 bits
+# at maxval 65535, as pngtopnm writes them), and to .pam and -F rgba64be keeping every
+# sample, as pngtopam and ImageMagick decode it. Every PNG rgbconv writes is checked by
 # pngcheck and read back by Pillow and ImageMagick pixel for pixel, 16-bit, alpha and
-# grey included, and a PNG to PNG keeps every sample. A 32-bit BMP with an alpha mask
-# (ImageMagick's) goes to PNG with its alpha.
+# grey included; PNG to PNG, and PAM back to PNG, keep every sample. A 32-bit BMP with
+# an alpha mask (ImageMagick's) goes to PNG with its alpha.
 # Usage: tests/png_interop_test.sh path/to/rgbconv
 # Exit status 77 (skipped) when a tool is missing or rgbconv has no PNG, unless CI is set.
 set -euo pipefail
@@ -129,21 +129,24 @@ pnmtopng -transparent black photo.ppm > netpbm-trns.png
 ppmtopgm photo.ppm | pnmtopng -transparent =gray50 > netpbm-grey-trns.png
 pamdepth 65535 photo.ppm | pnmtopng > netpbm-rgb16.png
 pamdepth 65535 photo.ppm | pnmtopng -transparent =rgb:ffff/0000/0000 > netpbm-rgb16-trns.png
-# ImageMagick narrows 16-bit grey through its colour space: those expected pictures are
-# pngtopam's reading of the stored samples, each round(v / 257).
-narrowed_expected() { # narrowed_expected RGBA64 PPM WIDTH HEIGHT
-    "$pillow" -c "import sys; d = open(sys.argv[1], 'rb').read(); v = [(int.from_bytes(d[i:i + 2], 'big') + 128) // 257 for i in range(0, len(d), 2)]; open(sys.argv[2], 'wb').write(b'P6\n%s %s\n255\n' % (sys.argv[3].encode(), sys.argv[4].encode()) + bytes(x for i, x in enumerate(v) if i % 4 != 3))" "$@"
+# The .ppm of a PNG file from its 16-bit RGBA samples: at 16 bits (maxval 65535, as
+# pngtopnm writes them) where the file has 16, else at 8, alpha dropped.
+ppm_expected() { # ppm_expected RGBA64 PPM DEPTH
+    "$pillow" -c "import sys; d = open(sys.argv[1], 'rb').read(); wide = sys.argv[3] == '16'; v = [int.from_bytes(d[i:i + 2], 'big') for i in range(0, len(d), 2)]; body = b''.join(x.to_bytes(2, 'big') if wide else bytes([(x + 128) // 257]) for i, x in enumerate(v) if i % 4 != 3); open(sys.argv[2], 'wb').write(b'P6\n45 31\n%d\n' % (65535 if wide else 255) + body)" "$@"
 }
 for f in im-*.png pil-*.png netpbm-*.png; do
     base=${f%.png}
     expected_rgba64 "$f" "$base-expected.rgba64"
-    if [[ "$f" == *grey16* || "$f" == *grey_alpha16* || "$f" == pil-I16* ]]; then
-        narrowed_expected "$base-expected.rgba64" "$base-expected.ppm" 45 31
-    else
-        convert "$f" -alpha off -depth 8 -type TrueColor "ppm:$base-expected.ppm"
+    depth=$(od -An -tu1 -j24 -N1 "$f" | tr -d ' ')
+    ppm_expected "$base-expected.rgba64" "$base-expected.ppm" "$depth"
+    check "rgbconv reads $f to .ppm at its depth, alpha dropped, as pngtopam decodes it" \
+        bash -c "'$rgbconv' '$f' '$base.ppm' && cmp '$base.ppm' '$base-expected.ppm'"
+    if [ "$depth" != 16 ]; then
+        convert "$f" -alpha off -depth 8 -type TrueColor "ppm:$base-magick.ppm"
+        check "rgbconv reads $f to .ppm as ImageMagick decodes it" same_pixels "$base.ppm" "$base-magick.ppm"
     fi
-    check "rgbconv reads $f to .ppm as ImageMagick decodes it" \
-        bash -c "'$rgbconv' '$f' '$base.ppm' && [ \"\$(compare -metric AE '$base.ppm' '$base-expected.ppm' null: 2>&1)\" = 0 ]"
+    check "rgbconv reads $f to .pam keeping every sample, as pngtopam decodes it" \
+        bash -c "'$rgbconv' '$f' '$base.pam' && '$pillow' rgba64.py '$base.pam' '$base-pam.rgba64' && cmp '$base-pam.rgba64' '$base-expected.rgba64'"
     check "rgbconv reads $f keeping its samples (-F rgba64be) as pngtopam decodes it" \
         bash -c "'$rgbconv' '$f' -F rgba64be '$base.cpi' && cmp '$base.cpi' '$base-expected.rgba64'"
     if [[ "$f" != pil-1* ]]; then  # ImageMagick reads 1-bit grey as a palette, its tRNS otherwise
@@ -157,6 +160,10 @@ for f in im-*.png pil-*.png netpbm-*.png; do
     magick_rgba64 "$base-written.png" "$base-written-magick.rgba64"
     check "ImageMagick reads $base-written.png pixel for pixel" cmp "$base-written-magick.rgba64" "$base-expected.rgba64"
     check "Pillow reads $base-written.png pixel for pixel" "$pillow" pillow_reads.py "$base-written.png" "$base-expected.rgba64"
+done
+for base in im-rgba16-None im-grey_alpha16-None pil-I16 im-palette_trns-None; do
+    check "$base.pam back to PNG keeps every sample" \
+        bash -c "'$rgbconv' '$base.pam' '$base-of-pam.png' && pngtopam -alphapam '$base-of-pam.png' > '$base-of-pam.pam' && '$pillow' rgba64.py '$base-of-pam.pam' '$base-of-pam.rgba64' && cmp '$base-of-pam.rgba64' '$base-expected.rgba64'"
 done
 check "16-bit RGBA PNG to PNG keeps its colour type and depth" \
     bash -c "pngcheck im-rgba16-None-written.png | grep -q '64-bit RGB+alpha'"

@@ -159,7 +159,8 @@ TEST(sample_kernels, pack_and_unpack_the_fields_of_packed_words)
         const std::size_t shifts[] = {p.red_shift, p.green_shift, p.blue_shift};
         const std::size_t bits[] = {p.red_bits, p.green_bits, p.blue_bits};
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t word = p.big ? bytes[2 * i] << 8 | bytes[2 * i + 1] : bytes[2 * i + 1] << 8 | bytes[2 * i];
+            const std::uint32_t first = bytes[2 * i], second = bytes[2 * i + 1];
+            const std::uint32_t word = p.big ? first << 8 | second : second << 8 | first;
             for (std::size_t k = 0; k < 3; ++k) {
                 const std::uint32_t most = (1u << bits[k]) - 1;
                 const std::uint32_t field = (2 * band.sample(k, i) * most + 255) / 510;

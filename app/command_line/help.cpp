@@ -18,7 +18,7 @@ constexpr const char* help_before_layouts =
     "  or:  rgbconv --guess [--show] FILE\n"
     "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
     "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
-    "Convert an image between seven layouts, and a raw one between sample formats.\n"
+    "Convert an image between nine layouts, and a raw one between sample formats.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
     "base name (without extension) and the image size.\n"

@@ -136,9 +136,7 @@ RGBCONV_VECTOR_CLONES void unpack_words_of(const unsigned char* __restrict from,
     constexpr unsigned most[3] = {(1u << R) - 1, (1u << G) - 1, (1u << B) - 1};
     const unsigned sr = shift[0], sg = shift[1], sb = shift[2];
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint16_t w = load16(from + 2 * i);
-        if (swap)
-            w = swapped(w);
+        const unsigned w = swap ? swapped(load16(from + 2 * i)) : load16(from + 2 * i);
         r[i] = static_cast<unsigned char>((((w >> sr) & most[0]) * 510 + most[0]) / (2 * most[0]));
         g[i] = static_cast<unsigned char>((((w >> sg) & most[1]) * 510 + most[1]) / (2 * most[1]));
         b[i] = static_cast<unsigned char>((((w >> sb) & most[2]) * 510 + most[2]) / (2 * most[2]));
