@@ -1068,7 +1068,9 @@ std::vector<guess_case> guess_cases()
         {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",
          "rgbconv: flat.rgb: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
         {"size_auto_of_a_tiny_picture", {"-s", "auto", "tiny.cpi", "out.bmp"}, 1, "",
-         "rgbconv: tiny.cpi: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
+         "rgbconv: tiny.cpi: its 35 pixels are too few to tell the size; sizes that fit: ", "; give one with -s\n"},
+        {"size_auto_of_a_file_named_in_no_layout_that_is_flat", {"-s", "auto", "flat.raw", "out.bmp"}, 1, "",
+         "rgbconv: flat.raw: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
     };
 }
 
@@ -1088,6 +1090,7 @@ TEST_P(guessing, prints_the_likeliest_sizes_or_the_reason)
     write_photo(layout::rgb, "planar.cpi");
     write_bytes("tiny.cpi", layout_files(layout::cpi, smooth_picture(7, 5), 7, 5)[0]);
     write_bytes("flat.rgb", bytes(3 * photo_width * photo_height, 90));
+    write_bytes("flat.raw", bytes(3 * photo_width * photo_height, 90));
     write_bytes("empty.rgb", {});
     write_bytes("seven.raw", counting(7));
     write_bytes("prime.cpi", counting(21));
@@ -1129,6 +1132,16 @@ TEST_F(command_line, says_when_the_bytes_cannot_tell_the_size)
         }
     }
     EXPECT_TRUE(first_line.starts_with("64x48 rgb") || first_line.starts_with("48x64 rgb")) << result.out;
+}
+
+// A picture of fewer than 1000 pixels is told that its size is why the guess cannot tell.
+TEST_F(command_line, says_a_tiny_picture_is_too_small_to_tell)
+{
+    write_bytes("tiny.cpi", layout_files(layout::cpi, smooth_picture(7, 5), 7, 5)[0]);
+    const run_result result = run({"--guess", "tiny.cpi"});
+    EXPECT_EQ(result.status, 0);
+    const std::string first_line = result.out.substr(0, result.out.find('\n') + 1);
+    EXPECT_TRUE(first_line.ends_with(" cpi  fits; 35 pixels are too few for the bytes to tell the size\n")) << result.out;
 }
 
 // A guess reads a few MiB however large the file: a sparse one of 2 GiB, and one of
@@ -1190,6 +1203,12 @@ TEST_F(command_line, converts_with_the_size_its_input_shows)
         EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0])
             << layout_title(kind);
     }
+    // A file named in no layout is taken in the layout its bytes show, as --guess names it.
+    write_photo(layout::cli, "line.raw");
+    const run_result unnamed = run({"-s", "auto", "line.raw", "out.bmp"});
+    EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_EQ(unnamed.err, "");
+    EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0]);
     write_photo(layout::bmp);
     EXPECT_EQ(run({"-s", "auto", "photo.bmp", "out.rgb"}).status, 0);  // a BMP file's size is its header's
     EXPECT_EQ(read_bytes("out.rgb"), planar);

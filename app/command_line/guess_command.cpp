@@ -24,11 +24,18 @@ std::string guess_line(const size_guess& guess, std::size_t i)
     const size_candidate& best = guess.candidates.front();
     const size_candidate& c = guess.candidates[i];
     std::string note;
-    if (guess.verdict == guess_verdict::cannot_tell)
+    if (guess.verdict == guess_verdict::too_few)
+        note = i == 0 ? "fits; " + std::to_string(c.width * c.height) + " pixels are too few for the bytes to tell the size"
+                      : "fits";
+    else if (guess.verdict == guess_verdict::cannot_tell)
         note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line" : "fits";
     else if (i == 0)
-        note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
-    else if (!c.shows_rows)
+        note = guess.verdict == guess_verdict::clear     ? "likeliest, clearly"
+               : guess.verdict == guess_verdict::repeats ? "likeliest, but not clearly: its rows repeat a pattern"
+                                                         : "likeliest, but not clearly";
+    else if (narrower_than_its_pattern(c, guess))
+        note = "narrower than the pattern its rows repeat";
+    else if (!c.shows_rows || !c.leader)
         note = "shows no rows";
     else if (is_rows_side_by_side(c, best))
         note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
@@ -131,6 +138,22 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
     return printed(io, "");
 }
 
+// Why -s auto takes no size of a guess whose first does not lead clearly.
+std::string unclear_reason(const size_guess& guess)
+{
+    const size_candidate& best = guess.candidates.front();
+    switch (guess.verdict) {
+    case guess_verdict::too_few:
+        return "its " + std::to_string(best.width * best.height) + " pixels are too few to tell the size";
+    case guess_verdict::cannot_tell:
+        return "its bytes cannot tell the size";
+    case guess_verdict::repeats:
+        return "its rows repeat a pattern, which other sizes fit too";
+    default:
+        return "no size leads clearly";
+    }
+}
+
 // Why the input could not be guessed from: a stream is read once, front to back, and
 // a guess reads a file at many places.
 std::string guess_failure_text(const input_guess& found)
@@ -166,52 +189,50 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
         return failed(io, guess_failure_text(found));
     if (const std::optional<std::string> reason = nothing_fits(found, kind, limits))
         return failed(io, shown_name(names.front()) + ": " + *reason);
-    if (named && !plane_files) {
-        const size_candidate& best = found.guess.candidates.front();
-        if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
-            io.explain(shown_name(names.front()) + " looks " + record_of(best.kind).words + ": " +
-                       rename_advice(best.kind, named->base_name));
-        return print_guess(io, in_layout(found.guess, named->kind), names, show, limits);
-    }
-    return print_guess(io, found.guess, names, show, limits);
+    const size_guess guess = guess_as_named(found.guess, named ? std::optional<layout>(kind) : std::nullopt);
+    if (named && !plane_files)
+        if (const std::optional<layout> looks = clearly_another_layout(found.guess, guess, kind))
+            io.explain(shown_name(names.front()) + " looks " + record_of(*looks).words + ": " +
+                       rename_advice(*looks, named->base_name));
+    return print_guess(io, guess, names, show, limits);
 }
 
-std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)
+std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& from, bool layout_named,
+                                       const conversion_limits& limits)
 {
     const std::vector<std::string> names = file_names(from);
-    const layout kinds[] = {from.kind};
-    const input_guess found = guess_input(names, kinds);
+    const input_guess found = guess_input(names, layouts_guessed_with(from.kind));
+    const size_guess guess = guess_as_named(found.guess, layout_named ? std::optional<layout>(from.kind) : std::nullopt);
     const std::string name = shown_name(names.front());
     std::optional<std::string> reason;
     if (found.failed)
         reason = guess_failure_text(found);
     else if ((reason = nothing_fits(found, from.kind, limits)))
         *reason = name + ": " + *reason;
-    else if (found.guess.verdict != guess_verdict::clear)
-        reason = name +
-                 (found.guess.verdict == guess_verdict::close ? ": no size leads clearly" : ": its bytes cannot tell the size") +
-                 "; sizes that fit: " + sizes_text(found.guess) + "; give one with -s";
+    else if (!takes_the_first(guess))
+        reason = name + ": " + unclear_reason(guess) + "; sizes that fit: " + sizes_text(guess) + "; give one with -s";
     if (reason) {
         io.explain(*reason);
         return std::nullopt;
     }
-    const size_candidate& best = found.guess.candidates.front();
+    const size_candidate& best = guess.candidates.front();
     const result<image_geometry, std::string> accepted =
         accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits);
     if (!accepted) {
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return *accepted;
+    return guessed_raw{best.kind, *accepted};
 }
 
 std::string size_hint(const named_image& from)
 {
-    const layout kinds[] = {from.kind};
-    const input_guess found = guess_input(file_names(from), kinds);
-    if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
+    const input_guess found = guess_input(file_names(from), layouts_guessed_with(from.kind));
+    const size_guess guess = guess_as_named(found.guess, from.kind);
+    if (found.failed || guess.candidates.empty() || guess.verdict == guess_verdict::cannot_tell ||
+        guess.verdict == guess_verdict::too_few)
         return {};
-    return " (try -s " + option_size_text(found.guess.candidates.front().width, found.guess.candidates.front().height) + ")";
+    return " (try -s " + option_size_text(guess.candidates.front().width, guess.candidates.front().height) + ")";
 }
 
 }  // namespace rgbconv

@@ -82,66 +82,98 @@ struct row_run {
     std::uint64_t last;
 };
 
-// Only a pixel with samples above left and above right counts, so a picture narrower
-// than 3 pixels has none.
-failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+// The repeats along one run: each sample against the one d columns to its left, where
+// that lies in the columns read, and for d = 0 against the one above, so that the runs
+// looked at for repeats are compared with themselves.
+constexpr std::uint64_t repeat_every = 4;  // of the runs, as a look at repeats costs a sum for each period
+
+void sum_repeats(const unsigned char* const* bytes, const std::uint64_t* steps, row_run read, row_run run,
+                 neighbour_sums& sums)
+{
+    for (std::size_t k = 0; k < channels; ++k) {
+        const unsigned char* above = bytes[2 * k];
+        const unsigned char* row = bytes[2 * k + 1];
+        const std::uint64_t step = steps[k];
+        for (std::uint64_t d = 0; d <= longest_repeat; ++d) {
+            if (d > 0 && run.last < read.first + d)
+                break;
+            const unsigned char* to = d == 0 ? above : row;
+            double sum = 0;
+            const std::uint64_t from = std::max(run.first, read.first + d);
+            for (std::uint64_t c = from; c <= run.last; ++c)
+                sum += std::abs(row[(c - read.first) * step] - to[(c - d - read.first) * step]);
+            sums.repeat[d] += sum;
+            sums.repeat_samples[d] += run.last + 1 - from;
+        }
+    }
+}
+
+// Every column counts, the first and the last too: a narrow candidate sampled only
+// within its edges would see a few columns of a wide picture's, and a pattern whose
+// period they share could hide what lies between them. Where a column has no neighbour
+// on one side, the one on the other side stands for it.
+failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
+                 bool repeats)
 {
     const std::uint64_t width = at.g.width;
     const std::uint64_t height = at.g.height;
-    if (width < 3 || height < 2)
+    if (width < 2 || height < 2)
         return {};
     // About sqrt(target) / 2 rows, each a run of twice as many columns.
     constexpr std::uint64_t shortest_run = 16;
     const std::uint64_t rows_wanted =
         std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
-    const std::uint64_t columns = std::min(width - 2, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
+    const std::uint64_t columns = std::min(width, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
     const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
     std::uint64_t steps[most_channels];
     for (std::size_t k = 0; k < channels; ++k)
         steps[k] = column_step(at, k);
-    // Every run's extents are read at once: for each channel, its run in the row above, a
-    // sample wider each side, and in the row, from a sample before the run.
+    // Every run's extents are read at once: for each channel, its run in the row above
+    // and in the row, a sample wider each side where the row has one.
     constexpr std::size_t per_run = 2 * channels;
     std::vector<row_run> runs(rows);
+    std::vector<row_run> read(rows);  // the columns read of each run's rows
     std::vector<extent> extents(per_run * rows);
     for (std::uint64_t j = 0; j < rows; ++j) {
         const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
         const double scatter = std::fmod(0.6180339887 * static_cast<double>(j), 1.0);
-        const std::uint64_t first =
-            1 + static_cast<std::uint64_t>(scatter * static_cast<double>(width - 2 - columns + 1));
-        runs[j] = {first, std::min(first + columns - 1, width - 2)};
+        const std::uint64_t first = static_cast<std::uint64_t>(scatter * static_cast<double>(width - columns + 1));
+        runs[j] = {first, std::min(first + columns, width) - 1};
+        read[j] = {first > 0 ? first - 1 : 0, std::min(runs[j].last + 1, width - 1)};
         for (std::size_t k = 0; k < channels; ++k) {
-            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, runs[j].last + 1, k) + 1};
-            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, runs[j].last, k) + 1};
+            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, read[j].first, k), at.offset(r - 1, read[j].last, k) + 1};
+            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, read[j].first, k), at.offset(r, read[j].last, k) + 1};
         }
     }
     std::vector<const unsigned char*> fetched(extents.size());
     if (failure f = reader.fetch(extents, fetched))
         return f;
     for (std::uint64_t j = 0; j < rows; ++j) {
-        const std::uint64_t first = runs[j].first;
-        const std::uint64_t last = runs[j].last;
         const unsigned char* const* bytes = fetched.data() + per_run * j;
         bool copied = true;
         bool flat = true;
-        for (std::uint64_t c = first; c <= last; ++c) {
+        for (std::uint64_t c = runs[j].first; c <= runs[j].last; ++c) {
+            const std::uint64_t left = c > 0 ? c - 1 : c + 1;
+            const std::uint64_t right = c + 1 < width ? c + 1 : c - 1;
             double change[most_channels];
             double dip = 0;
             for (std::size_t k = 0; k < channels; ++k) {
-                const std::uint64_t step = steps[k];
-                const std::uint64_t i = (c - first + 1) * step;
+                const auto sample = [&](const unsigned char* row, std::uint64_t column) {
+                    return static_cast<int>(row[(column - read[j].first) * steps[k]]);
+                };
                 const unsigned char* above = bytes[2 * k];
-                const int x = bytes[2 * k + 1][i];
-                const int up = above[i];
-                const double shifted = 0.5 * (std::abs(x - above[i - step]) + std::abs(x - above[i + step]));
+                const unsigned char* row = bytes[2 * k + 1];
+                const int x = sample(row, c);
+                const int up = sample(above, c);
+                const double shifted = 0.5 * (std::abs(x - sample(above, left)) + std::abs(x - sample(above, right)));
                 sums.above += std::abs(x - up);
                 sums.shifted += shifted;
-                sums.left += std::abs(x - bytes[2 * k + 1][i - step]);
+                sums.left += std::abs(x - sample(row, left));
                 dip += std::abs(x - up) - shifted;
                 change[k] = x - up;
                 copied = copied && x == up;
-                flat = flat && x == bytes[2 * k + 1][i - step];
+                flat = flat && x == sample(row, left);
             }
             sums.dip += dip;
             sums.dip_squares += dip * dip;
@@ -153,6 +185,8 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         }
         ++sums.runs;
         sums.copied_runs += copied && !flat;
+        if (repeats && j % repeat_every == 0)
+            sum_repeats(bytes, steps, read[j], runs[j], sums);
     }
     return {};
 }
@@ -205,9 +239,11 @@ failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader
 
 }  // namespace
 
-failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
+                       bool repeats)
 {
-    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums) : sum_rows(at, target, reader, sums);
+    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums)
+                                               : sum_rows(at, target, reader, sums, repeats);
 }
 
 }  // namespace rgbconv

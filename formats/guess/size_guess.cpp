@@ -44,8 +44,8 @@ namespace {
 
 // How much rougher the second candidate must be for the first to lead clearly.
 constexpr double clear_lead = 1.25;
-// A smaller picture has too few pixels for its lead to be sure.
-constexpr std::uint64_t fewest_pixels_told = 1000;
+// A picture narrower or shorter has too few columns or rows for its lead to be sure.
+constexpr std::uint64_t fewest_sides_told = 8;
 
 // How many times the picture's ratio of width to height, or its inverse, doubles 1.
 double elongation(const size_candidate& c)
@@ -61,6 +61,20 @@ double rarity(const size_candidate& c)
     return (1 + 0.15 * elongation(c)) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
 }
 
+// The shortest period, in columns, after which the rows looked at for repeats repeat
+// themselves better than the row above is like them, and far better than a sample is
+// like its left neighbour; 0 where they do not, and in a picture flat along its rows.
+std::uint64_t period_of(const neighbour_sums& sums)
+{
+    const auto mean = [&](std::size_t d) { return sums.repeat[d] / static_cast<double>(sums.repeat_samples[d]); };
+    if (sums.repeat_samples[1] == 0 || !(mean(1) > 0))
+        return 0;
+    for (std::size_t d = 2; d <= longest_repeat && sums.repeat_samples[d] != 0; ++d)
+        if (mean(d) <= mean(0) && mean(d) <= 0.5 * mean(1))
+            return d;
+    return 0;
+}
+
 // How likely the sums make the candidate. Its rows show when a sample is clearly more
 // like the one above it than like those above left and right: by a percent at least,
 // and `sureness` standard errors. A picture 3 pixels wide has one column to look at,
@@ -71,6 +85,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
 {
     candidate.shows_rows = false;
     candidate.roughness = HUGE_VAL;
+    candidate.period = 0;
     if (sums.pixels == 0)
         return;
     const double n = static_cast<double>(sums.pixels);
@@ -93,6 +108,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     // are rather the channels of a grey picture read as rows.
     const double samples = static_cast<double>(channels) * n;
     candidate.roughness = unlike / samples * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
+    candidate.period = period_of(sums);
 }
 
 bool squarer(const size_candidate& a, const size_candidate& b)
@@ -116,21 +132,26 @@ bool likelier(const size_candidate& a, const size_candidate& b)
 }
 
 // The first of the ranked candidates leads clearly when it shows rows, is of 1000 pixels
-// or more, and the next is much rougher; a width that is a multiple of the first's, in
+// or more and 8 or more each way, no candidate of its layout repeats a pattern along
+// its rows, and the next is much rougher; a width that is a multiple of the first's, in
 // its layout, is no rival, since rows side by side show rows too. It cannot be told
 // when the first shows no rows, when one that shows none is much smoother than the
 // first (a flat picture shows rows only where its channels are read as neighbours), or
 // when the bytes read as one line are smoother than the first. The first `looked_at`
 // and the lines were looked at closely; where none was, the first does not lead clearly.
-guess_verdict verdict_of(const std::vector<size_candidate>& ranked, std::size_t looked_at)
+guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
 {
+    const std::vector<size_candidate>& ranked = guess.candidates;
     const size_candidate& best = ranked[0];
+    if (best.width * best.height < fewest_pixels_told)
+        return guess_verdict::too_few;
     if (!best.shows_rows)
         return guess_verdict::cannot_tell;
-    if (looked_at == 0)
+    if (looked_at == 0 || std::min(best.width, best.height) < fewest_sides_told)
         return guess_verdict::close;
-    if (best.width * best.height < fewest_pixels_told)
-        return guess_verdict::close;
+    if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at),
+                    [&](const size_candidate& c) { return c.kind == best.kind && c.period != 0; }))
+        return guess_verdict::repeats;
     for (std::size_t i = 1; i < ranked.size(); ++i)
         if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
@@ -152,12 +173,13 @@ constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of thr
 constexpr std::uint64_t bytes_read_a_pixel = 2 * rgb24.pixel_bytes();  // its samples and those above
 constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_read_a_pixel / (leaders_looked_at + lines_looked_at);
 
+// A close look also sums the repeats along the rows.
 failure score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
 {
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (failure f = sum_neighbours({*g, candidate.kind}, target, reader, sums))
+    if (failure f = sum_neighbours({*g, candidate.kind}, target, reader, sums, sureness == rgbconv::sureness))
         return f;
     judge(sums, sureness, candidate);
     return {};
@@ -170,7 +192,16 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
 void rank(size_guess& guess, std::size_t looked_at)
 {
     std::vector<size_candidate>& ranked = guess.candidates;
-    std::stable_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), likelier);
+    const auto leaders_end = ranked.begin() + static_cast<std::ptrdiff_t>(looked_at);
+    std::stable_sort(ranked.begin(), leaders_end, likelier);
+    // A width that cuts the pattern its layout's rows repeat goes after the rest.
+    std::vector<bool> cuts(looked_at);
+    for (std::size_t i = 0; i < looked_at; ++i)
+        cuts[i] = narrower_than_its_pattern(ranked[i], guess);
+    std::vector<size_candidate> whole, cut;
+    for (std::size_t i = 0; i < looked_at; ++i)
+        (cuts[i] ? cut : whole).push_back(ranked[i]);
+    std::copy(cut.begin(), cut.end(), std::copy(whole.begin(), whole.end(), ranked.begin()));
     // Where rows show in a width and in a multiple of it, the narrower is the picture
     // and the wider its rows side by side, unless it is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i)
@@ -178,10 +209,11 @@ void rank(size_guess& guess, std::size_t looked_at)
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }
-    guess.verdict = verdict_of(ranked, looked_at);
+    guess.verdict = verdict_of(guess, looked_at);
     const size_candidate best = ranked.front();
+    // The candidates that show rows, looked at closely, are listed by their roughness.
     const auto place = [&](const size_candidate& c) {
-        if (c.shows_rows)
+        if (c.shows_rows && c.leader && !narrower_than_its_pattern(c, guess))
             return is_rows_side_by_side(c, best) ? 1 : 0;
         return one_line(c) ? 3 : 2;
     };
@@ -190,11 +222,21 @@ void rank(size_guess& guess, std::size_t looked_at)
             const int place_a = place(a), place_b = place(b);
             if (place_a != place_b)
                 return place_a < place_b;
+            if (place_a == 0)
+                return a.roughness < b.roughness;
             return place_a >= 2 && squarer(a, b);
         });
 }
 
 }  // namespace
+
+bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
+{
+    for (const size_candidate& other : guess.candidates)
+        if (other.leader && other.kind == c.kind && other.period != 0 && c.width < other.period)
+            return true;
+    return false;
+}
 
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {

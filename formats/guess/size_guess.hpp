@@ -28,6 +28,10 @@ struct size_candidate {
     bool shows_rows = false;  // rows above each other are alike, as in a picture
     double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
     bool leader = false;      // looked at closely, as one of the first of a guess
+    // The columns after which its rows repeat themselves, better than the row above is
+    // like them, as in a tiled pattern or an ordered dither; 0 where they do not, or
+    // it was not looked at closely.
+    std::uint64_t period = 0;
 };
 
 enum class guess_verdict {
@@ -35,7 +39,9 @@ enum class guess_verdict {
     too_large,    // the file holds more pixels than are guessed
     clear,        // the first candidate leads clearly
     close,        // another comes near the first
+    repeats,      // the rows repeat a pattern, as a tile or an ordered dither: other widths fit it too
     cannot_tell,  // no candidate shows rows: a flat, striped or noisy picture, or one line
+    too_few,      // fewer pixels than a size is told from
 };
 
 struct size_guess {
@@ -44,6 +50,11 @@ struct size_guess {
     failure failed;  // a read that failed; then nothing else is known
     std::uint64_t bytes_read = 0;
 };
+
+// Whether `c` is narrower than the pattern that the rows of another candidate of its
+// layout repeat, in `guess`: such a width cuts the pattern, whose rows it then shows
+// only by chance.
+bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess);
 
 // A picture one pixel tall or wide: one line of pixels, whose size no content can tell.
 inline bool one_line(const size_candidate& c)
@@ -86,6 +97,9 @@ size_guess in_layout(const size_guess& guess, layout kind);
 // The same for a few sizes only, such as a size given and its swap: each looked at as
 // closely as the leaders of a guess.
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
+
+// A smaller picture has too few pixels for its rows to tell its size.
+inline constexpr std::uint64_t fewest_pixels_told = 1000;
 
 // The most pixels a guess lists the sizes of: a file of more is no picture that rgbconv
 // converts, and its factor pairs would take long to find.
