@@ -40,16 +40,19 @@ failure extent_reader::fetch(std::span<const extent> extents, std::span<const un
             merged_.back().end = std::max(merged_.back().end, e.end);
         merged_of[i] = merged_.size() - 1;
     }
-    // Each read lands at its file offset's place within a page, where the kernel copies
-    // fastest (file_io.hpp).
+    // Each read of a page or more lands at its file offset's place within a page, where
+    // the kernel copies fastest (file_io.hpp).
     std::vector<std::size_t> start(merged_.size());
     std::size_t bytes = 0;
     std::uint64_t read_bytes = 0;
     for (std::size_t m = 0; m < merged_.size(); ++m) {
         const std::uint64_t size = merged_[m].end - merged_[m].begin;
         const std::size_t in_page = merged_[m].begin % io_page;
-        bytes = (bytes + io_page - 1) / io_page * io_page;
-        start[m] = bytes + in_page;
+        // A read shorter than a page is packed after the one before: the place matters
+        // little to it, and a page each would take far more memory than it reads.
+        if (size >= io_page)
+            bytes = (bytes + io_page - 1) / io_page * io_page + in_page;
+        start[m] = bytes;
         bytes = start[m] + size;
         read_bytes += size;
     }
@@ -119,10 +122,11 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     const std::uint64_t height = at.g.height;
     if (width < 2 || height < 2)
         return {};
-    // About sqrt(target) / 2 rows, each a run of twice as many columns.
+    // About sqrt(target) / 4 rows, each a run of four times as many columns: each row
+    // costs a read or more.
     constexpr std::uint64_t shortest_run = 16;
     const std::uint64_t rows_wanted =
-        std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
+        std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 4)));
     const std::uint64_t columns = std::min(width, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
     const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
     std::uint64_t steps[most_channels];
@@ -134,8 +138,16 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     std::vector<row_run> runs(rows);
     std::vector<row_run> read(rows);  // the columns read of each run's rows
     std::vector<extent> extents(per_run * rows);
+    // The rows lie in at most `places` places spread through the picture, a few rows
+    // one after another in each where there are more, so that a narrow candidate's many
+    // short rows are read in a few reads, not one each.
+    constexpr std::uint64_t places = 64;
+    const std::uint64_t blocks = std::min(rows, places);
+    const std::uint64_t per_block = (rows + blocks - 1) / blocks;
     for (std::uint64_t j = 0; j < rows; ++j) {
-        const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
+        const std::uint64_t block = j / per_block;
+        const std::uint64_t start = blocks == 1 ? 0 : block * (height - 1 - per_block) / (blocks - 1);
+        const std::uint64_t r = 1 + start + j % per_block;
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
         const double scatter = std::fmod(0.6180339887 * static_cast<double>(j), 1.0);
         const std::uint64_t first = static_cast<std::uint64_t>(scatter * static_cast<double>(width - columns + 1));
