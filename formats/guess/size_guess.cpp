@@ -47,6 +47,11 @@ constexpr double clear_lead = 1.25;
 // A picture narrower or shorter has too few columns or rows for its lead to be sure.
 constexpr std::uint64_t fewest_sides_told = 8;
 
+// A first look at a candidate counts its rows as shown on weaker evidence than a closer
+// one, so that the likely ones are not lost before they are looked at closely.
+constexpr double loose_sureness = 1.5;
+constexpr double sureness = 4;
+
 // How many times the picture's ratio of width to height, or its inverse, doubles 1.
 double elongation(const size_candidate& c)
 {
@@ -94,6 +99,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     const double copies = sums.runs ? static_cast<double>(sums.copied_runs) / static_cast<double>(sums.runs) : 0;
     const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
+    candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     // How the changes of each channel and the next go together, in the mean.
     constexpr std::size_t channels = rgb24.channels;
     const double pairs = static_cast<double>(channels);
@@ -116,6 +122,12 @@ bool squarer(const size_candidate& a, const size_candidate& b)
     return elongation(a) < elongation(b);
 }
 
+// The evidence of rows a sure lead needs, in standard errors.
+constexpr double sure_lead_evidence = 6;
+
+// How unlikely a candidate is: its roughness, and more where its rows do not show. A
+// picture whose rows do not show clearly, as a small or noisy one, can still be the
+// likeliest, when the others are much rougher.
 // How unlikely a candidate is: its roughness, and more where its rows do not show. A
 // picture whose rows do not show clearly, as a small or noisy one, can still be the
 // likeliest, when the others are much rougher.
@@ -156,18 +168,22 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
         if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
+    // Among hundreds of candidates, one shows rows by chance now and then: a lead is
+    // sure on more evidence than a candidate's rows need to show.
+    if (best.row_evidence < sure_lead_evidence)
+        return guess_verdict::close;
+    // Every other looked at closely is a rival, whether its rows show or not: the lead
+    // is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
-        if (is_rows_side_by_side(ranked[i], best))
+        const size_candidate& rival = ranked[i];
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
             continue;
-        return ranked[i].roughness > clear_lead * best.roughness ? guess_verdict::clear : guess_verdict::close;
+        if (!(rival.roughness > clear_lead * best.roughness))
+            return guess_verdict::close;
     }
     return guess_verdict::clear;
 }
 
-// A first look at a candidate counts its rows as shown on weaker evidence than a closer
-// one, so that the likely ones are not lost before they are looked at closely.
-constexpr double loose_sureness = 1.5;
-constexpr double sureness = 4;
 constexpr std::size_t leaders_looked_at = 24;
 constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of three layouts
 constexpr std::uint64_t bytes_read_a_pixel = 2 * rgb24.pixel_bytes();  // its samples and those above
@@ -203,9 +219,11 @@ void rank(size_guess& guess, std::size_t looked_at)
         (cuts[i] ? cut : whole).push_back(ranked[i]);
     std::copy(cut.begin(), cut.end(), std::copy(whole.begin(), whole.end(), ranked.begin()));
     // Where rows show in a width and in a multiple of it, the narrower is the picture
-    // and the wider its rows side by side, unless it is much rougher.
+    // and the wider its rows side by side, unless it is much rougher, or its rows show
+    // on far less evidence: rows side by side show less than the rows they are.
     for (std::size_t i = 1; i < looked_at; ++i)
-        if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness) {
+        if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness &&
+            2 * ranked[i].row_evidence >= ranked[0].row_evidence) {
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }
