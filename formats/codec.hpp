@@ -27,6 +27,7 @@ struct image_input {
     std::string base_name;          // as advice to rename it names it
     std::vector<input_file> files;  // the plane files, or the one file
     raw_file_model raw;             // where a raw input's picture lies in its files
+    sample_format format = packed_rgb24();  // how a raw input's samples lie in its bytes
     std::uint64_t needed = 0;       // the bytes each file must hold for the size
     // Where nonzero, a longer length fits too: `needed` and whole pictures of these
     // bytes more, as a file of several pictures holds.
@@ -46,12 +47,16 @@ struct image_output {
     layout kind;
     std::vector<output_file> files;
     std::optional<int> compression = std::nullopt;  // as the image names it (layouts.hpp)
+    sample_format format = packed_rgb24();           // how a raw output's samples lie
+    pixel_format band = rgb24;                       // of the bands its writer takes
 };
 
 class image_reader {
 public:
     virtual ~image_reader() = default;
-    // Fills the planar band with the band's samples.
+    // What the file holds: the conversion's bands are of what both ends hold of it.
+    virtual pixel_format holds() const { return rgb24; }
+    // Fills the planar band with the band's samples, in the band's pixel format.
     virtual failure read(const band& b, band_memory memory) = 0;
     // The file's rows lie from the bottom of the picture up.
     virtual bool rows_bottom_up() const { return false; }
@@ -65,7 +70,8 @@ public:
 class image_writer {
 public:
     virtual ~image_writer() = default;
-    // Takes the planar band's samples to the files.
+    // Takes the planar band's samples to the files: a grey band as r = g = b, a colour
+    // band into grey as its luma, no alpha as opaque.
     virtual failure write(const band& b, band_memory memory) = 0;
     // After the last band: whatever the writer still holds is written.
     virtual failure finish() { return {}; }

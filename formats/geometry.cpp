@@ -21,6 +21,7 @@ std::optional<raw_geometry> make_raw_geometry(const image_geometry& g, raw_lines
     raw_geometry raw;
     raw.width = g.width;
     raw.height = g.height;
+    raw.lines = lines;
     std::uint64_t line_count = 0, pictures_before = 0;
     if (__builtin_mul_overflow(g.width, lines.pixel_bytes, &raw.line_bytes))
         return std::nullopt;
@@ -41,6 +42,7 @@ raw_geometry packed_geometry(const image_geometry& g, raw_lines lines)
     const std::uint64_t picture_bytes = g.height * lines.per_row * line_bytes;
     return {.width = g.width,
             .height = g.height,
+            .lines = lines,
             .line_bytes = line_bytes,
             .stride = line_bytes,
             .picture_bytes = picture_bytes,

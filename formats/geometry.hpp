@@ -67,16 +67,17 @@ struct raw_file_model {
 };
 
 // How a raw layout's picture is cut into lines: the bytes each pixel takes in a line,
-// and the lines of each row of the picture (.rgb: one in each plane; .cli: one for each
-// channel).
+// the lines of each row of the picture (.rgb: one in each plane; .cli: one for each
+// stored sample), and the bytes of a sample.
 struct raw_lines {
     std::uint64_t pixel_bytes;
     std::uint64_t per_row;
+    std::uint64_t sample_bytes = 1;
 };
-inline constexpr raw_lines planar_lines{1, rgb24.channels};
+inline constexpr raw_lines planar_lines{1, rgb24.channels()};
 inline constexpr raw_lines plane_file_lines{1, 1};
 inline constexpr raw_lines cpi_lines{rgb24.pixel_bytes(), 1};
-inline constexpr raw_lines cli_lines{1, rgb24.channels};
+inline constexpr raw_lines cli_lines{1, rgb24.channels()};
 
 // Every size of a raw file of a model: the bytes of a line as rgbconv writes it, the
 // stride between lines, a picture's bytes (its lines, each a stride), where the picture
@@ -84,6 +85,7 @@ inline constexpr raw_lines cli_lines{1, rgb24.channels};
 struct raw_geometry {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
+    raw_lines lines = {0, 0};
     std::uint64_t line_bytes = 0;     // width * lines.pixel_bytes
     std::uint64_t stride = 0;         // the model's, or line_bytes
     std::uint64_t picture_bytes = 0;  // height * lines.per_row * stride
@@ -96,34 +98,38 @@ struct raw_geometry {
 // The raw geometry of image `g` in a layout cut into `lines`, as `model` places it; or
 // nothing where the stride is smaller than a line or a size does not fit 64 bits.
 std::optional<raw_geometry> make_raw_geometry(const image_geometry& g, raw_lines lines, const raw_file_model& model);
-// The same of a packed file, which always fits: its lines are within the geometry's bytes.
+// The same of a packed file of rgb24 lines, which always fits: its lines are within the
+// geometry's bytes.
 raw_geometry packed_geometry(const image_geometry& g, raw_lines lines);
 
-// Planar image (.rgb): plane k starts k*height lines in; within it, row r r lines in.
-// Packed, a line is width bytes, and this is k*P + r*width + c.
-inline std::uint64_t planar_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+// In each raw layout, s is a stored sample of the pixel (of rgb24: 0 red, 1 green,
+// 2 blue), and a line is `stride` bytes after the one before.
+
+// Planar image (.rgb): plane s starts s*height lines in; within it, row r r lines in.
+// Packed rgb24, a line is width bytes, and this is s*P + r*width + c.
+inline std::uint64_t planar_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t s)
 {
-    return g.start + (k * g.height + r) * g.stride + c;
+    return g.start + (s * g.height + r) * g.stride + c * g.lines.pixel_bytes;
 }
 
-// Plane files (.r .g .b): one plane each, row r r lines in; packed, r*width + c.
+// Plane files (.r .g .b): one plane each, row r r lines in; packed rgb24, r*width + c.
 inline std::uint64_t plane_file_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c)
 {
-    return g.start + r * g.stride + c;
+    return g.start + r * g.stride + c * g.lines.pixel_bytes;
 }
 
-// Pixel interleave (.cpi): row r r lines in, each pixel as red, green, blue; packed,
-// (r*width + c)*3 + k.
-inline std::uint64_t cpi_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+// Pixel interleave (.cpi): row r r lines in, each pixel its samples in turn; packed
+// rgb24, (r*width + c)*3 + s.
+inline std::uint64_t cpi_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t s)
 {
-    return g.start + r * g.stride + c * rgb24.channels + k;
+    return g.start + r * g.stride + c * g.lines.pixel_bytes + s * g.lines.sample_bytes;
 }
 
-// Line interleave (.cli): each row as its red line, its green line, its blue line;
-// packed, (3*r + k)*width + c.
-inline std::uint64_t cli_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t k)
+// Line interleave (.cli): each row as a line of each stored sample in turn (of rgb24
+// its red, green and blue lines); packed rgb24, (3*r + s)*width + c.
+inline std::uint64_t cli_index(const raw_geometry& g, std::uint64_t r, std::uint64_t c, std::uint64_t s)
 {
-    return g.start + (rgb24.channels * r + k) * g.stride + c;
+    return g.start + (g.lines.per_row * r + s) * g.stride + c * g.lines.pixel_bytes;
 }
 
 // The same places in the files as rgbconv writes them, packed.

@@ -50,7 +50,9 @@ opened_reader read_png(image_input& in, const image_geometry& g);
 opened_writer write_png(const image_output& out, const image_geometry& g);
 failure read_png_size(const input_file& file, std::int64_t& width, std::int64_t& height);
 
-// Both ends hold whole planes, each a run of a file: each plane is copied as one.
+// Both ends hold whole planes, each a run of a file, and of samples alike (same_planes):
+// each plane is copied as one.
+bool same_planes(const sample_format& from, const sample_format& to);
 failure copy_planes(const image_input& in, const image_output& out, const image_geometry& g,
                     unsigned char* buffer, std::size_t buffer_size);
 

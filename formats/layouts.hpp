@@ -16,6 +16,7 @@
 #include "formats/geometry.hpp"
 #include "formats/pixel.hpp"
 #include "formats/result.hpp"
+#include "formats/sample_formats.hpp"
 
 namespace rgbconv {
 
@@ -42,7 +43,9 @@ struct layout_record {
     const char* signature = nullptr;  // the first bytes of its files, where they have a header
 
     // What the engine knows before a file is open.
-    pixel_format pixels = rgb24;  // of the planar band its reader fills and its writer takes
+    // The most a file of a layout with a header holds: a band of it fits within. A raw
+    // layout's files hold what their sample format does.
+    pixel_format pixels = rgb24;
     bool raw = false;             // headerless: its size is given or guessed, and its length exact
     bool whole_planes = false;    // each plane is one run of a file: a band reads it straight
     bool written_bottom_up = false;  // its writer lays the picture's rows from the bottom up
@@ -50,8 +53,12 @@ struct layout_record {
     // the band's room for the bytes as a file holds them.
     std::size_t most_pixel_bytes = rgb24.pixel_bytes();
     std::size_t most_row_padding = 0;
-    // A raw layout's lines, which --stride spaces (geometry.hpp).
+    // A raw layout's lines, which --stride spaces (geometry.hpp), as rgbconv writes
+    // rgb24, and in a file of each sample format.
     raw_lines lines = {0, 0};
+    raw_lines (*lines_in)(const sample_format& format) = nullptr;
+    // Where a raw layout cannot hold a sample format: the reason.
+    const char* (*refuses)(const sample_format& format) = nullptr;
 
     std::uint64_t (*file_bytes)(const image_geometry& g);  // of each of its files
     // Where sample k of pixel (r, c) lies in its files, as rgbconv writes them.
@@ -67,6 +74,12 @@ struct layout_record {
 inline bool planes_in_one_file(const layout_record& record)
 {
     return record.whole_planes && record.extensions.size() == 1;
+}
+
+// What the files of a layout hold at a sample format (which only a raw layout reads).
+inline pixel_format held_by(const layout_record& record, const sample_format& format)
+{
+    return record.raw ? format.holds() : record.pixels;
 }
 
 // What a conversion does with a raw input whose length is not what the size needs:
@@ -91,6 +104,8 @@ struct named_image {
     std::optional<int> compression = std::nullopt;
     // Where a raw input's picture lies in its files; packed unless given.
     raw_file_model raw = {};
+    // How a raw file's samples lie in its bytes.
+    sample_format format = packed_rgb24();
 };
 std::vector<std::string> file_names(const named_image& image);
 

@@ -1056,13 +1056,11 @@ std::vector<guess_case> guess_cases()
          "rgbconv: planar.cpi: 9216 bytes, but 65x48 needs 9360; sizes that fit: ",
          "; it looks planar, of 64x48: rename it planar.rgb\n"},
         {"size_of_six_bytes_a_pixel", {"-s", "32x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: 16-bit samples?; 2 pictures of 32x48: --frame 0 or 1?; "
-         "sizes that fit: 64x48, ",
+         "rgbconv: photo.cpi: 9216 bytes, but 32x48 needs 4608; 6 bytes a pixel: -f rgb48le?; 2 pictures of 32x48: --frame 0 or 1?\n",
          "\n"},
         {"size_of_four_bytes_a_pixel", {"-s", "48x48", "photo.cpi", "out.bmp"}, 1, "",
-         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: RGBA?; rows of 192 bytes: --stride 192?; "
-         "2304 bytes more: a header? --offset 2304; "
-         "sizes that fit: 64x48, ", "\n"},
+         "rgbconv: photo.cpi: 9216 bytes, but 48x48 needs 6912; 4 bytes a pixel: -f rgba, bgra, argb or abgr?; "
+         "rows of 192 bytes: --stride 192?; 2304 bytes more: a header? --offset 2304\n", "\n"},
         {"size_missing", {"photo.cpi", "out.bmp"}, 2, "",
          "rgbconv: photo.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT (try -s 64x48)\n" + try_help},
         {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",
@@ -1241,7 +1239,7 @@ TEST_F(command_line, gives_its_help_and_version_on_standard_output)
         const run_result help = run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+        EXPECT_TRUE(help.out.starts_with("Usage: rgbconv\n  or:  rgbconv [-s WIDTHxHEIGHT|auto] [-f FORMAT] [-F FORMAT] INPUT OUTPUT\n"
                                          "  or:  rgbconv --guess [--show] FILE\n"
                                          "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"))
             << help.out;
@@ -1400,6 +1398,10 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "                           a row\n"
         "      --frame=N            read picture N, from 0, of a raw input that holds\n"
         "                           several of the size back to back\n"
+        "  -f, --format=FORMAT      how a raw input's samples lie in each pixel (rgb24\n"
+        "                           unless given; the formats are listed below)\n"
+        "  -F, --output-format=FORMAT  how a raw output's samples lie in each pixel\n"
+        "                           (rgb24 unless given)\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n";
     EXPECT_NE(help.str().find("\n\n" + lines + "\n"), std::string::npos) << help.str();

@@ -60,7 +60,7 @@ for size in 7x5 64x9 61x37 1x1; do
 
     cd "$dir"
     for f in photo-planes photo-cpi photo-cli photo-bmp pixels-bmp planes-rgb pixels-rgb lines-rgb picture-rgb \
-        piped-bmp piped-rgb piped-cli piped-ppm piped-cpi; do
+        piped-bmp piped-rgb piped-cli piped-ppm piped-cpi android-fb linux-fb camera-16 capture; do
         check "$f.png equals photo.png" same_pixels "$f.png" photo.png
     done
     # rgbconv's raw files against ImageMagick's own exports of the same picture.

@@ -30,7 +30,7 @@ expect ".cli formula" "(3×r + k)×width + c: each row as its red, green and blu
 expect ".bmp formula" "54 + (height−1−r)×stride + 3×c + (2−k): a 54-byte header"
 expect "P defined" "With P = width × height, channel k (0 red, 1 green, 2 blue)"
 synopsis=$(awk '/^SYNOPSIS/ {on = 1; next} /^[A-Z]/ {on = 0} on && NF' <<< "$rendered")
-expected_synopsis=$'rgbconv\nrgbconv [-s WIDTHxHEIGHT | -s auto] INPUT OUTPUT\nrgbconv --guess [--show] FILE\nrgbconv --show [-s WIDTHxHEIGHT | -s auto] FILE\nrgbconv -t LAYOUT [-s WIDTHxHEIGHT | -s auto] [-o DIR] [-j N] FILE...\nrgbconv --help | --version'
+expected_synopsis=$'rgbconv\nrgbconv [-s WIDTHxHEIGHT | -s auto] [-f FORMAT] [-F FORMAT] INPUT OUTPUT\nrgbconv --guess [--show] FILE\nrgbconv --show [-s WIDTHxHEIGHT | -s auto] FILE\nrgbconv -t LAYOUT [-s WIDTHxHEIGHT | -s auto] [-o DIR] [-j N] FILE...\nrgbconv --help | --version'
 [ "$synopsis" = "$expected_synopsis" ] && echo "  ok   synopsis of both forms" \
     || { echo "  FAIL synopsis: $synopsis"; failures=$((failures + 1)); }
 expect "size option" "-s WIDTHxHEIGHT, --size=WIDTHxHEIGHT"

@@ -245,13 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                          " needs 3147764; 12 bytes more: a header? --offset 512\n"},
         command_case{"two_pictures", {"-s", size, "double.cli", "out.bmp"}, 1,
                      "rgbconv: double.cli: 6294528 bytes, but " + size +
-                         " needs 3147264; 6 bytes a pixel: 16-bit samples?; 2 pictures of " + size +
-                         ": --frame 0 or 1?; sizes that fit: "},
+                         " needs 3147264; 6 bytes a pixel: -f rgb48le?; 2 pictures of " + size +
+                         ": --frame 0 or 1?\n"},
         command_case{"three_pictures_after_a_header", {"-s", size, "--offset=100", "triple.cpi", "out.bmp"}, 1,
                      "rgbconv: triple.cpi: 9441892 bytes, but " + size + " needs 3147364; 3 pictures of " + size +
                          ": --frame 0 to 2?\n"},
         command_case{"a_frame_not_there", {"-s", size, "--frame=2", "double.cli", "out.bmp"}, 1,
-                     "rgbconv: double.cli: 6294528 bytes, but " + size + " needs 9441792; 6 bytes a pixel: 16-bit samples?\n"},
+                     "rgbconv: double.cli: 6294528 bytes, but " + size + " needs 9441792; 6 bytes a pixel: -f rgb48le?\n"},
         command_case{"short", {"-s", size, "short.cpi", "out.bmp"}, 1,
                      "rgbconv: short.cpi: 3147261 bytes, but " + size + " needs 3147264; sizes that fit: "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -138,6 +138,13 @@ std::string mismatch(const request& parsed)
             return "--guess finds the size; give no -s with it";
         if (parsed.guess && (parsed.offset || parsed.stride || parsed.frame))
             return "--guess finds the size of a packed raw file; give no --offset, --stride or --frame with it";
+        if (parsed.guess && parsed.format)
+            return "--guess finds the size of an rgb24 raw file; give no -f with it";
+    }
+    if ((parsed.guess || parsed.show) && parsed.output_format)
+        return std::string(parsed.guess ? "--guess" : "--show") + " writes no file; give no -F with it";
+    if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {
+        const std::string option = parsed.guess ? "--guess" : "--show";
         if (parsed.operands.empty())
             return option + " needs a file, such as " + option + " photo.rgb";
         if (parsed.operands.size() > 1)

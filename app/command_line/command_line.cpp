@@ -135,7 +135,8 @@ named_image output_of_one(const request& parsed, const named_image& from, layout
         const std::size_t slash = base_name.rfind('/');
         base_name = *parsed.folder + "/" + (slash == std::string::npos ? base_name : base_name.substr(slash + 1));
     }
-    return {.kind = to_kind, .base_name = base_name, .compression = *compression_of(parsed)};
+    return {.kind = to_kind, .base_name = base_name, .compression = *compression_of(parsed),
+            .format = *output_format_of(parsed)};
 }
 
 // The files one file of -t writes; nothing where it writes none (it is of the layout
@@ -157,6 +158,7 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
     if (!from)
         return failed(io, reason);
     from->raw = *raw_model_of(parsed);
+    from->format = *input_format_of(parsed);
     if (names_a_standard_stream(*from))
         return failed(io, "-t writes each file's conversion beside it; standard input is no file");
     if (from->kind == to_kind) {
@@ -208,13 +210,24 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const result<raw_file_model, std::string> raw = raw_model_of(parsed);
     if (!raw)
         return usage_error(io, raw.error());
+    const result<sample_format, std::string> in_format = input_format_of(parsed);
+    if (!in_format)
+        return usage_error(io, in_format.error());
+    const result<sample_format, std::string> out_format = output_format_of(parsed);
+    if (!out_format)
+        return usage_error(io, out_format.error());
     if (raw_model_given(parsed) && parsed.size == "auto")
         return usage_error(io, "-s auto guesses the size of a packed raw file; give -s WIDTHxHEIGHT with --offset, "
                                "--stride or --frame");
+    if (parsed.format && parsed.size == "auto")
+        return usage_error(io, "-s auto guesses the size of an rgb24 raw file; give -s WIDTHxHEIGHT with -f");
     // The model checked against an input named, before it is opened; the size checked
     // first where none is given.
     const auto model_refused = [&](named_image& from) -> std::optional<std::string> {
         from.raw = *raw;
+        from.format = *in_format;
+        if (std::optional<std::string> refused = format_refusal(from, "-f"))
+            return refused;
         if (record_of(from.kind).raw && !geometry)
             return missing_size(parsed, from);
         return raw_model_refusal(from, geometry.value_or(image_geometry{}));
@@ -230,7 +243,10 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return usage_error(io, "-j " + always_quoted(*parsed.jobs) + " is not a number of files at a time, such as -j 4");
         if (files.empty())
             return usage_error(io, "-t " + *parsed.to + " needs the files to convert");
-        if (raw_model_given(parsed))
+        if (const std::optional<std::string> refused =
+                format_refusal({.kind = *to_kind, .base_name = "NAME", .format = *out_format}, "-F"))
+            return usage_error(io, *refused);
+        if (raw_model_given(parsed) || parsed.format)
             for (const std::string& file : files) {
                 std::optional<named_image> from = operand_image(file, true);
                 if (from && (!record_of(from->kind).raw || geometry))
@@ -281,6 +297,9 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (!to)
         return usage_error(io, reason);
     to->compression = *compression;
+    to->format = *out_format;
+    if (const std::optional<std::string> refused = format_refusal(*to, "-F"))
+        return usage_error(io, *refused);
 
     if (const std::optional<std::string> missing = missing_size(parsed, *from))
         return usage_error(io, *missing);

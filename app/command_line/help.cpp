@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "layout_names.hpp"
+#include "formats/sample_formats.hpp"
 #include "options.hpp"
 
 namespace rgbconv {
@@ -13,11 +14,11 @@ namespace {
 
 constexpr const char* help_before_layouts =
     "Usage: rgbconv\n"
-    "  or:  rgbconv [-s WIDTHxHEIGHT|auto] INPUT OUTPUT\n"
+    "  or:  rgbconv [-s WIDTHxHEIGHT|auto] [-f FORMAT] [-F FORMAT] INPUT OUTPUT\n"
     "  or:  rgbconv --guess [--show] FILE\n"
     "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
     "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
-    "Convert an image of 8-bit red, green and blue samples between seven layouts.\n"
+    "Convert an image between seven layouts, and a raw one between sample formats.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
     "base name (without extension) and the image size.\n"
@@ -35,6 +36,7 @@ constexpr const char* help_after_options =
     "  rgbconv -s auto photo.cli photo.bmp      line interleaved, of the size it has\n"
     "  rgbconv -t bmp -o bmp *.ppm              every PPM file to BMP, in folder bmp\n"
     "  rgbconv photo.bmp photo.png              BMP to PNG\n"
+    "  rgbconv -s 1366x768 -f bgra fb.cpi fb.png   a framebuffer's dump to PNG\n"
     "\n"
     "A conversion prints nothing when it succeeds (exit status 0). Otherwise it\n"
     "writes no file and gives the reason on standard error, with exit status 1\n"
@@ -148,12 +150,33 @@ std::string streams_help()
                    "", 0);
 }
 
+// "Sample formats of a raw file (-f, -F), and the bytes of a pixel: rgb24 bgr24 3; ...":
+// the formats in their table's order, those of a pixel size together.
+std::string formats_help()
+{
+    std::string text = "Sample formats of a raw file (-f, -F), and the bytes of a pixel:";
+    const std::span<const sample_format> formats = sample_formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        text += std::string(" ") + formats[i].name;
+        const bool last_of_size = i + 1 == formats.size() || formats[i + 1].pixel_bytes() != formats[i].pixel_bytes() ||
+                                  formats[i + 1].packed() != formats[i].packed();
+        if (last_of_size)
+            text += " " + std::to_string(formats[i].pixel_bytes()) + (formats[i].packed() ? " (pixel interleave only)" : "") +
+                    (i + 1 == formats.size() ? "." : ";");
+    }
+    return wrapped(text + " A 0 is padding, ignored when read and written as 255. In .rgb and .cli files each "
+                          "sample has a plane or a line of its own; the plane files take a format's sample size only. "
+                          "Grey is written from colour as its luma; 16-bit samples become 8-bit as round(v / 257), and "
+                          "8-bit ones 16-bit as v x 257; alpha is dropped where an output has none and opaque where an input has none.",
+                   "", 0);
+}
+
 }  // namespace
 
 std::string help_text()
 {
     return help_before_layouts + layout_help_lines() + sizes_help() + "\n" + streams_help() + "\n" +
-           option_help_lines() + help_after_options;
+           option_help_lines() + "\n" + formats_help() + help_after_options;
 }
 
 }  // namespace rgbconv

@@ -25,6 +25,8 @@ struct request {
     std::optional<std::string> offset;  // --offset, --stride, --frame: where a raw input's picture lies
     std::optional<std::string> stride;
     std::optional<std::string> frame;
+    std::optional<std::string> format;         // -f: a raw input's sample format, as given
+    std::optional<std::string> output_format;  // -F: a raw output's
     std::vector<std::string> operands;
 };
 

@@ -8,7 +8,7 @@ namespace rgbconv {
 namespace {
 
 // Red, green and blue are drawn; a fourth channel, alpha, is not.
-constexpr std::size_t drawn_channels = rgb24.channels;
+constexpr std::size_t drawn_channels = rgb24.channels();
 
 }  // namespace
 

@@ -15,7 +15,43 @@ std::string first_given(const raw_file_model& model)
     return model.offset != 0 ? "--offset" : model.stride ? "--stride" : "--frame";
 }
 
+result<sample_format, std::string> format_named(const std::optional<std::string>& name, const char* option)
+{
+    if (!name)
+        return packed_rgb24();
+    if (const std::optional<sample_format> format = find_sample_format(*name))
+        return *format;
+    std::string names;
+    for (const sample_format& format : sample_formats())
+        names += std::string(names.empty() ? "" : " ") + format.name;
+    return std::string(option) + " " + always_quoted(*name) + " names no sample format; use one of " + names;
+}
+
 }  // namespace
+
+result<sample_format, std::string> input_format_of(const request& parsed)
+{
+    return format_named(parsed.format, "-f");
+}
+
+result<sample_format, std::string> output_format_of(const request& parsed)
+{
+    return format_named(parsed.output_format, "-F");
+}
+
+std::optional<std::string> format_refusal(const named_image& image, const char* option)
+{
+    if (image.format == packed_rgb24())
+        return std::nullopt;
+    const layout_record& record = record_of(image.kind);
+    const std::string name = shown_name(file_names(image).front());
+    if (!record.raw)
+        return std::string(option) + " " + image.format.name + " describes a raw file; " + name + " is " + record.words +
+               ", whose header says how its samples lie";
+    if (const char* refused = record.refuses(image.format))
+        return std::string(option) + " " + image.format.name + " does not fit " + name + ": " + refused;
+    return std::nullopt;
+}
 
 bool raw_model_given(const request& parsed)
 {
@@ -47,7 +83,7 @@ std::optional<std::string> raw_model_refusal(const named_image& from, const imag
     if (!record.raw)
         return first_given(from.raw) + " describes a raw input; " + name + " is " + record.words +
                ", whose header places its pixels";
-    const std::uint64_t line = packed_geometry(g, record.lines).line_bytes;
+    const std::uint64_t line = g.width * record.lines_in(from.format).pixel_bytes;  // within 64 bits: the size was accepted
     if (from.raw.stride && *from.raw.stride < line)
         return "--stride " + std::to_string(*from.raw.stride) + " is less than a row: a row of " + name + " at " +
                std::to_string(g.width) + "x" + std::to_string(g.height) + " is " + std::to_string(line) + " bytes";

@@ -1,7 +1,8 @@
 #pragma once
 // --offset, --stride and --frame: where a raw input's picture lies in its files
-// (raw_file_model, geometry.hpp), read from the command line and checked against the
-// input they describe.
+// (raw_file_model, geometry.hpp); -f and -F: how a raw input's and output's samples lie
+// (sample_formats.hpp); read from the command line and checked against the images they
+// describe.
 
 #include <optional>
 #include <string>
@@ -22,5 +23,14 @@ result<raw_file_model, std::string> raw_model_of(const request& parsed);
 // The usage error's reason where they cannot describe the input `from` at size `g`:
 // it is not raw (its header places its pixels), or the stride is less than a line.
 std::optional<std::string> raw_model_refusal(const named_image& from, const image_geometry& g);
+
+// The sample formats of -f and -F, rgb24 where not given; or the usage error's reason
+// of a name that is no format's.
+result<sample_format, std::string> input_format_of(const request& parsed);
+result<sample_format, std::string> output_format_of(const request& parsed);
+
+// The usage error's reason where a format given with -f or -F (`option`) cannot
+// describe `image`: it is not raw, or its layout cannot hold the format.
+std::optional<std::string> format_refusal(const named_image& image, const char* option);
 
 }  // namespace rgbconv

@@ -51,7 +51,7 @@ struct bmp_pixels {
     bool run_length_encoded = false;  // BI_RLE8 of 8 bits, BI_RLE4 of 4
     std::size_t palette_size = 0;
     std::array<bmp_colour, 256> palette{};
-    bmp_mask masks[rgb24.channels];  // red, green, blue
+    bmp_mask masks[rgb24.channels()];  // red, green, blue
 };
 
 // What a BMP file's headers say of its picture.

@@ -56,7 +56,7 @@ inline std::uint64_t bmp_file_row(const image_geometry& g, const bmp_rows& rows,
 inline std::uint64_t bmp_index(const image_geometry& g, const bmp_rows& rows, std::uint64_t r, std::uint64_t c,
                                std::uint64_t k)
 {
-    return rows.offset + bmp_file_row(g, rows, r) * rows.stride + rgb24.channels * c + (rgb24.channels - 1 - k);
+    return rows.offset + bmp_file_row(g, rows, r) * rows.stride + rgb24.channels() * c + (rgb24.channels() - 1 - k);
 }
 
 // A band's extent of a BMP file: all its rows when they are whole (they lie together,

@@ -3,6 +3,7 @@
 
 #include "formats/codecs/kernels.hpp"
 #include "formats/codecs/raw_model.hpp"
+#include "formats/codecs/sample_kernels.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {
@@ -14,18 +15,25 @@ const output_file& the_file(const image_output& out) { return out.files.front();
 
 // A band of whole rows is one run of the .cpi file and one of the .cli file, or in a
 // file of padded rows one run of each line.
-// A segment of a row is one run of the .cpi file, and three of the .cli file: its
-// part of the row's red, green and blue lines, which the packed band holds in turn
-// (only the first is placed by its offset: rows that wide are rare).
+// A segment of a row is one run of the .cpi file, and one of the .cli file for each
+// stored sample: its part of the row's line of that sample, which the packed band
+// holds in turn (only the first is placed by its offset: rows that wide are rare).
 template <typename Transfer>
 failure for_each_cli_run(const raw_geometry& g, const band& b, Transfer transfer)
 {
+    const std::size_t line_bytes = b.columns * g.lines.sample_bytes;
     if (b.columns == g.width)
-        return for_each_line_run(g, cli_index(g, b.row, 0, 0), rgb24.channels * b.rows, b.columns, transfer);
-    for (std::size_t k = 0; k < rgb24.channels; ++k)
-        if (failure f = transfer(cli_index(g, b.row, b.column, k), k * b.columns, b.columns))
+        return for_each_line_run(g, cli_index(g, b.row, 0, 0), g.lines.per_row * b.rows, line_bytes, transfer);
+    for (std::size_t s = 0; s < g.lines.per_row; ++s)
+        if (failure f = transfer(cli_index(g, b.row, b.column, s), s * line_bytes, line_bytes))
             return f;
     return {};
+}
+
+// The band's line of stored sample s in row i, as the band's file bytes hold it.
+std::size_t cli_line_at(const raw_geometry& g, const band& b, std::size_t i, std::size_t s)
+{
+    return (i * g.lines.per_row + s) * b.columns * g.lines.sample_bytes;
 }
 
 // Reads a band of the .cpi or .cli file as the input's model places its lines, and
@@ -33,6 +41,8 @@ failure for_each_cli_run(const raw_geometry& g, const band& b, Transfer transfer
 class interleaved_reader final : public image_reader {
 public:
     interleaved_reader(const image_input& in, const raw_geometry& g) : in_(in), g_(g) {}
+
+    pixel_format holds() const override { return in_.format.holds(); }
 
     failure read(const band& b, band_memory memory) override
     {
@@ -52,9 +62,9 @@ private:
     {
         const std::uint64_t offset = cpi_index(g_, b.row, b.column, 0);
         unsigned char* const bytes = placed(memory.file_area, offset);
-        if (failure f = for_each_line_run(g_, offset, b.rows, rgb24.pixel_bytes() * b.columns, read_into(bytes)))
+        if (failure f = for_each_line_run(g_, offset, b.rows, g_.lines.pixel_bytes * b.columns, read_into(bytes)))
             return f;
-        unpack_cpi(bytes, memory.planar, b.pixels());
+        unpack_pixels(bytes, in_.format, memory.planar, 0, b.pixels());
         return {};
     }
 
@@ -63,7 +73,13 @@ private:
         unsigned char* const bytes = placed(memory.file_area, cli_index(g_, b.row, b.column, 0));
         if (failure f = for_each_cli_run(g_, b, read_into(bytes)))
             return f;
-        unpack_cli(bytes, memory.planar, b.rows, b.columns);
+        const planar_band& planar = memory.planar;
+        for (std::size_t k = 0; k < planar.format.channels(); ++k) {
+            const std::size_t s = stored_place(in_.format, planar.format, k);
+            for (std::size_t i = 0; i < b.rows; ++i)
+                unpack_channel(bytes + cli_line_at(g_, b, i, s), g_.lines.sample_bytes, in_.format, planar, k,
+                               i * b.columns, b.columns);
+        }
         return {};
     }
 
@@ -71,52 +87,80 @@ private:
     raw_geometry g_;
 };
 
-opened_reader open_interleaved(image_input& in, const image_geometry& g, raw_lines lines)
+opened_reader open_interleaved(image_input& in, const image_geometry& g)
 {
-    result<raw_geometry> raw = raw_geometry_of_input(in, g, lines);
+    result<raw_geometry> raw = raw_geometry_of_input(in, g, record_of(in.kind).lines_in(in.format));
     if (!raw)
         return raw.error();
     return std::make_unique<interleaved_reader>(in, *raw);
 }
 
-failure write_cpi_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
-{
-    const std::size_t size = rgb24.pixel_bytes() * b.pixels();
-    const std::uint64_t offset = cpi_index(g, b.row, b.column, 0);
-    unsigned char* const bytes = placed(memory.file_area, offset);
-    pack_cpi(memory.planar, bytes, b.pixels());
-    return write_extent(the_file(out), offset, bytes, size);
-}
+// Packs and writes a band of the .cpi or .cli file, packed.
+class interleaved_writer final : public image_writer {
+public:
+    interleaved_writer(const image_output& out, const raw_geometry& g)
+        : out_(out), g_(g)
+    {
+    }
 
-failure write_cli_band(const image_output& out, const image_geometry& g, const band& b, band_memory memory)
+    failure write(const band& b, band_memory memory) override
+    {
+        return out_.kind == layout::cpi ? write_cpi(b, memory) : write_cli(b, memory);
+    }
+
+private:
+    failure write_cpi(const band& b, band_memory memory) const
+    {
+        const std::uint64_t offset = cpi_index(g_, b.row, b.column, 0);
+        unsigned char* const bytes = placed(memory.file_area, offset);
+        pack_pixels(memory.planar, 0, b.pixels(), out_.format, bytes);
+        return write_extent(the_file(out_), offset, bytes, g_.lines.pixel_bytes * b.pixels());
+    }
+
+    failure write_cli(const band& b, band_memory memory) const
+    {
+        unsigned char* const bytes = placed(memory.file_area, cli_index(g_, b.row, b.column, 0));
+        for (std::size_t i = 0; i < b.rows; ++i)
+            for (std::size_t s = 0; s < g_.lines.per_row; ++s)
+                pack_stored(memory.planar, i * b.columns, b.columns, out_.format, s, bytes + cli_line_at(g_, b, i, s),
+                            g_.lines.sample_bytes);
+        return for_each_cli_run(g_, b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
+            return write_extent(the_file(out_), offset, bytes + at, size);
+        });
+    }
+
+    const image_output& out_;
+    raw_geometry g_;
+};
+
+opened_writer open_interleaved_writer(const image_output& out, const image_geometry& g)
 {
-    unsigned char* const bytes = placed(memory.file_area, cli_index(g, b.row, b.column, 0));
-    pack_cli(memory.planar, bytes, b.rows, b.columns);
-    return for_each_cli_run(packed_geometry(g, cli_lines), b, [&](std::uint64_t offset, std::size_t at, std::size_t size) {
-        return write_extent(the_file(out), offset, bytes + at, size);
-    });
+    result<raw_geometry> raw = raw_geometry_of_output(out, g);
+    if (!raw)
+        return raw.error();
+    return std::make_unique<interleaved_writer>(out, *raw);
 }
 
 }  // namespace
 
 opened_reader read_cpi(image_input& in, const image_geometry& g)
 {
-    return open_interleaved(in, g, cpi_lines);
+    return open_interleaved(in, g);
 }
 
 opened_writer write_cpi(const image_output& out, const image_geometry& g)
 {
-    return std::make_unique<band_writer<write_cpi_band>>(out, g);
+    return open_interleaved_writer(out, g);
 }
 
 opened_reader read_cli(image_input& in, const image_geometry& g)
 {
-    return open_interleaved(in, g, cli_lines);
+    return open_interleaved(in, g);
 }
 
 opened_writer write_cli(const image_output& out, const image_geometry& g)
 {
-    return std::make_unique<band_writer<write_cli_band>>(out, g);
+    return open_interleaved_writer(out, g);
 }
 
 }  // namespace rgbconv

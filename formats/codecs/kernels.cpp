@@ -25,9 +25,9 @@ void interleave_line(const unsigned char* __restrict first, const unsigned char*
                      std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        triplets[rgb24.channels * i + 0] = first[i];
-        triplets[rgb24.channels * i + 1] = second[i];
-        triplets[rgb24.channels * i + 2] = third[i];
+        triplets[rgb24.channels() * i + 0] = first[i];
+        triplets[rgb24.channels() * i + 1] = second[i];
+        triplets[rgb24.channels() * i + 2] = third[i];
     }
 }
 
@@ -37,9 +37,9 @@ void deinterleave_line(const unsigned char* __restrict triplets, unsigned char* 
                        std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        first[i] = triplets[rgb24.channels * i + 0];
-        second[i] = triplets[rgb24.channels * i + 1];
-        third[i] = triplets[rgb24.channels * i + 2];
+        first[i] = triplets[rgb24.channels() * i + 0];
+        second[i] = triplets[rgb24.channels() * i + 1];
+        third[i] = triplets[rgb24.channels() * i + 2];
     }
 }
 
@@ -65,15 +65,15 @@ void unpack_cpi(const unsigned char* cpi, const planar_band& planar, std::size_t
 void pack_cli(const planar_band& planar, unsigned char* cli, std::size_t rows, std::size_t columns)
 {
     for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t k = 0; k < rgb24.channels; ++k)
-            std::memcpy(cli + (rgb24.channels * i + k) * columns, planar_row(planar, columns, i, k), columns);
+        for (std::size_t k = 0; k < rgb24.channels(); ++k)
+            std::memcpy(cli + (rgb24.channels() * i + k) * columns, planar_row(planar, columns, i, k), columns);
 }
 
 void unpack_cli(const unsigned char* cli, const planar_band& planar, std::size_t rows, std::size_t columns)
 {
     for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t k = 0; k < rgb24.channels; ++k)
-            std::memcpy(planar_row(planar, columns, i, k), cli + (rgb24.channels * i + k) * columns, columns);
+        for (std::size_t k = 0; k < rgb24.channels(); ++k)
+            std::memcpy(planar_row(planar, columns, i, k), cli + (rgb24.channels() * i + k) * columns, columns);
 }
 
 // A BMP line is a line of blue-green-red triplets, so red and blue swap their places.

@@ -51,6 +51,26 @@ sample_place in_bmp(const image_geometry& g, std::uint64_t r, std::uint64_t c, s
     return {0, bmp_index(g, written_bmp_rows(g), r, c, k)};
 }
 
+// The lines of each raw layout at a sample format: a plane or a line-interleaved row's
+// line for each stored sample, a plane file's one sample, a pixel-interleaved line's
+// whole pixels.
+raw_lines planar_lines_in(const sample_format& f) { return {f.sample_bytes, f.samples, f.sample_bytes}; }
+raw_lines plane_file_lines_in(const sample_format& f) { return {f.sample_bytes, 1, f.sample_bytes}; }
+raw_lines cpi_lines_in(const sample_format& f) { return {f.pixel_bytes(), 1, f.sample_bytes}; }
+
+const char* refuses_packed(const sample_format& f)
+{
+    return f.packed() ? "its samples are packed into words, which only pixel interleave holds" : nullptr;
+}
+const char* holds_any(const sample_format&) { return nullptr; }
+// A plane file is named for its channel: its format gives only the sample size.
+const char* plane_files_refuse(const sample_format& f)
+{
+    if (f.grey() || f.has_alpha() || f.padded())
+        return "plane files hold a red, a green and a blue plane, no grey, alpha or padding";
+    return refuses_packed(f);
+}
+
 constexpr layout_record records[] = {
     {.kind = layout::rgb,
      .name = "rgb",
@@ -60,6 +80,8 @@ constexpr layout_record records[] = {
      .raw = true,
      .whole_planes = true,
      .lines = planar_lines,
+     .lines_in = planar_lines_in,
+     .refuses = refuses_packed,
      .file_bytes = image_bytes,
      .place = in_rgb,
      .reader = read_rgb,
@@ -72,6 +94,8 @@ constexpr layout_record records[] = {
      .raw = true,
      .whole_planes = true,
      .lines = plane_file_lines,
+     .lines_in = plane_file_lines_in,
+     .refuses = plane_files_refuse,
      .file_bytes = plane_bytes,
      .place = in_planes,
      .reader = read_planes,
@@ -83,6 +107,8 @@ constexpr layout_record records[] = {
      .extensions = cpi_files,
      .raw = true,
      .lines = cpi_lines,
+     .lines_in = cpi_lines_in,
+     .refuses = holds_any,
      .file_bytes = image_bytes,
      .place = in_cpi,
      .reader = read_cpi,
@@ -94,6 +120,8 @@ constexpr layout_record records[] = {
      .extensions = cli_files,
      .raw = true,
      .lines = cli_lines,
+     .lines_in = planar_lines_in,
+     .refuses = refuses_packed,
      .file_bytes = image_bytes,
      .place = in_cli,
      .reader = read_cli,

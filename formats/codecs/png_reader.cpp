@@ -112,7 +112,7 @@ public:
                 if (failure f = decode_row(row_.data()))
                     return f;
             planar_band planar = memory.planar;
-            for (std::size_t k = 0; k < rgb24.channels; ++k)
+            for (std::size_t k = 0; k < rgb24.channels(); ++k)
                 planar.plane[k] += i * b.columns;
             unpack_cpi(row + rgb24.pixel_bytes() * b.column, planar, b.columns);
         }
@@ -145,8 +145,8 @@ private:
         if (wide_) {
             const auto* samples = reinterpret_cast<const std::uint16_t*>(scanline_.data());
             for (std::size_t p = 0; p < pixels; ++p)
-                for (std::size_t k = 0; k < rgb24.channels; ++k)
-                    rgb[rgb24.channels * p + k] = narrowed(samples[4 * p + k]);
+                for (std::size_t k = 0; k < rgb24.channels(); ++k)
+                    rgb[rgb24.channels() * p + k] = narrowed(samples[4 * p + k]);
         }
         return {};
     }

@@ -48,7 +48,7 @@ public:
             return f;
         unpack_cpi(bytes, memory.planar, b.pixels());
         if (maxval_ != 255)
-            for (std::size_t k = 0; k < rgb24.channels; ++k) {
+            for (std::size_t k = 0; k < rgb24.channels(); ++k) {
                 unsigned char* const plane = memory.planar.plane[k];
                 std::transform(plane, plane + b.pixels(), plane, [&](unsigned char v) { return widening_[v]; });
             }

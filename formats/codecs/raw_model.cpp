@@ -20,4 +20,12 @@ result<raw_geometry> raw_geometry_of_input(image_input& in, const image_geometry
     return *raw;
 }
 
+result<raw_geometry> raw_geometry_of_output(const image_output& out, const image_geometry& g)
+{
+    const std::optional<raw_geometry> raw = make_raw_geometry(g, record_of(out.kind).lines_in(out.format), {});
+    if (!raw)
+        return failure{stage::writing, out.files.front().name(), "the picture is past the largest length of a file"};
+    return *raw;
+}
+
 }  // namespace rgbconv

@@ -10,6 +10,10 @@ namespace rgbconv {
 // length its files must hold set from it; or the reason the model places no picture.
 result<raw_geometry> raw_geometry_of_input(image_input& in, const image_geometry& g, raw_lines lines);
 
+// The raw geometry of the packed file of output `out` at size `g`; or the reason there
+// is none (its length does not fit 64 bits).
+result<raw_geometry> raw_geometry_of_output(const image_output& out, const image_geometry& g);
+
 // Calls transfer(file offset, index in the band, bytes) for each run of the band's
 // lines: `lines` lines from the one at `first`, each `bytes` long and a stride apart,
 // the band holding them one after another. Packed lines are one run.

@@ -4,14 +4,33 @@
 
 namespace rgbconv {
 
-band_plan plan_bands(const image_geometry& g, std::size_t band_bytes, const layout_record& from,
-                     const layout_record& to)
+namespace {
+
+std::size_t file_pixel_bytes(const layout_record& record, const sample_format& format)
+{
+    return record.raw ? format.pixel_bytes() : record.most_pixel_bytes;
+}
+
+}  // namespace
+
+band_needs needs_between(const layout_record& from, const sample_format& from_format, const layout_record& to,
+                         const sample_format& to_format)
+{
+    // The input may turn out grey, or colour: room for colour.
+    pixel_format planar = carried(held_by(from, from_format), held_by(to, to_format));
+    planar.colours = rgb24.colours;
+    return {planar, std::max(file_pixel_bytes(from, from_format), file_pixel_bytes(to, to_format)),
+            std::max(from.most_row_padding, to.most_row_padding)};
+}
+
+band_plan plan_bands(const image_geometry& g, std::size_t band_bytes, const band_needs& needs)
 {
     band_plan plan;
-    plan.channels = std::max(from.pixels.channels, to.pixels.channels);
-    const std::size_t pixel_bytes = std::max(from.pixels.pixel_bytes(), to.pixels.pixel_bytes());
-    const std::size_t file_pixel_bytes = std::max(from.most_pixel_bytes, to.most_pixel_bytes);
-    const std::size_t row_padding = std::max(from.most_row_padding, to.most_row_padding);
+    plan.channels = needs.planar.channels();
+    plan.planar = needs.planar;
+    const std::size_t pixel_bytes = needs.planar.pixel_bytes();
+    const std::size_t file_pixel_bytes = needs.file_pixel_bytes;
+    const std::size_t row_padding = needs.row_padding;
     const std::uint64_t row_bytes = pixel_bytes * g.width;  // within 64 bits: the geometry's rows are
     if (row_bytes != 0 && row_bytes <= band_bytes) {
         plan.rows = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes / row_bytes, g.height));
@@ -23,7 +42,7 @@ band_plan plan_bands(const image_geometry& g, std::size_t band_bytes, const layo
             std::min<std::uint64_t>(std::max<std::size_t>(band_bytes / pixel_bytes, 1), g.width));
         plan.file_bytes = file_pixel_bytes * plan.columns + row_padding;
     }
-    plan.plane_bytes = std::max<std::size_t>(plan.rows, 1) * plan.columns * from.pixels.sample_bytes;
+    plan.plane_bytes = std::max<std::size_t>(plan.rows, 1) * plan.columns * needs.planar.sample_bytes;
     return plan;
 }
 

@@ -26,13 +26,15 @@ using band_taker = std::function<failure(const band& b, band_memory memory)>;
 // of the conversion that holds whole planes. A stream of `in` that ends short ends the
 // reading at the band that found it, before any more is held for the bands to come.
 failure for_each_band(const image_input& in, image_reader& reader, const image_geometry& g, const band_plan& plan,
-                      const band_areas& areas, const layout_record* plane_files, bool upwards, const band_taker& take)
+                      const band_areas& areas, pixel_format format, const layout_record* plane_files, bool upwards,
+                      const band_taker& take)
 {
     if (g.plane_bytes == 0)
         return {};
     const bool streamed = read_front_to_back(in);
     const auto run = [&](const band& b) {
-        const band_memory memory = place_band(areas, plane_files, g, b);
+        band_memory memory = place_band(areas, plane_files, g, b);
+        memory.planar.format = format;
         if (failure f = reader.read(b, memory))
             return f;
         if (streamed)
@@ -87,7 +89,8 @@ bool bands_go_up(image_input& in, const image_reader& reader, const image_output
         return up_for_the_output;
     const layout_record& record = record_of(in.kind);
     if (planes_in_one_file(record)) {
-        const std::size_t kept_planes = up_for_the_output ? record.pixels.channels : record.pixels.channels - 1;
+        const std::size_t planes = in.format.samples;
+        const std::size_t kept_planes = up_for_the_output ? planes : planes - 1;
         in.files.front().stream->keep_until = reader.plane_start(kept_planes);
         return up_for_the_output;
     }
@@ -101,6 +104,7 @@ failure open_image(const named_image& from, image_input& in, stream_inputs strea
     in.kind = from.kind;
     in.base_name = from.base_name;
     in.raw = from.raw;
+    in.format = from.format;
     for (const std::string& name : file_names(from)) {
         input_file& file = in.files.emplace_back();
         if (failure f = open_input(file, name, streams))
@@ -118,13 +122,18 @@ struct reading {
     band_plan plan;
     band_areas areas;
     std::unique_ptr<image_reader> reader;
+    pixel_format band;  // what the input holds that the output does
 };
 
-failure start_reading(image_input& in, const named_image* from, layout to, const image_geometry& geometry,
-                      std::size_t band_bytes, wrong_length lengths, std::vector<std::string>& warnings,
-                      reading& r)
+// `to` is the output's layout and format, or the input's again for a reading alone.
+failure start_reading(image_input& in, const named_image* from, layout to, const sample_format& to_format,
+                      const image_geometry& geometry, std::size_t band_bytes, wrong_length lengths,
+                      std::vector<std::string>& warnings, reading& r)
 {
-    r.plan = plan_bands(geometry, band_bytes, record_of(from ? from->kind : in.kind), record_of(to));
+    const layout_record& to_record = record_of(to);
+    r.plan = plan_bands(geometry, band_bytes,
+                        needs_between(record_of(from ? from->kind : in.kind), from ? from->format : in.format,
+                                      to_record, to_format));
     r.areas = make_band_areas(r.plan);
     if (!r.areas.block)
         return system_failure(stage::allocation, {}, ENOMEM);
@@ -137,6 +146,9 @@ failure start_reading(image_input& in, const named_image* from, layout to, const
     if (!reader)
         return reader.error();
     r.reader = std::move(*reader);
+    r.band = carried(r.reader->holds(), held_by(to_record, to_format));
+    if (!fits_within(r.band, r.plan.planar))
+        return {stage::reading, in.files.front().name, "its header describes samples its layout does not hold"};
     return check_input_sizes(in, geometry, lengths, warnings);
 }
 
@@ -156,10 +168,10 @@ failure move_bands(image_input& in, reading& r, const image_output& out, image_w
 {
     const layout_record& from = record_of(in.kind);
     const layout_record& to = record_of(out.kind);
-    if (from.whole_planes && to.whole_planes)
+    if (from.whole_planes && to.whole_planes && same_planes(in.format, out.format))
         return copy_planes(in, out, g, r.areas.block.get(), r.areas.bytes);
     const bool upwards = bands_go_up(in, *r.reader, &out);
-    return for_each_band(in, *r.reader, g, r.plan, r.areas, plane_files_of(from, to), upwards,
+    return for_each_band(in, *r.reader, g, r.plan, r.areas, r.band, plane_files_of(from, to), upwards,
                          [&](const band& b, band_memory memory) { return writer.write(b, memory); });
 }
 
@@ -167,10 +179,10 @@ failure convert(image_input& in, const named_image* from, const named_image& to,
                 std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
     reading r;
-    if (failure f = start_reading(in, from, to.kind, geometry, band_bytes, lengths, warnings, r))
+    if (failure f = start_reading(in, from, to.kind, to.format, geometry, band_bytes, lengths, warnings, r))
         return f;
 
-    image_output out{to.kind, {}, to.compression};
+    image_output out{to.kind, {}, to.compression, to.format, r.band};
     result<std::unique_ptr<image_writer>> writer = create_outputs(in, out, to, geometry);
     failure failed = writer ? move_bands(in, r, out, **writer, geometry) : writer.error();
     if (!failed)
@@ -190,12 +202,13 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
              std::size_t band_bytes, wrong_length lengths)
 {
     reading r;
-    if (failure f = start_reading(in, from, from ? from->kind : in.kind, geometry, band_bytes, lengths, warnings, r))
+    // What is read is seen, in 8-bit colour.
+    if (failure f = start_reading(in, from, layout::cpi, packed_rgb24(), geometry, band_bytes, lengths, warnings, r))
         return f;
     const layout_record& record = record_of(in.kind);
     const bool upwards = bands_go_up(in, *r.reader, nullptr);
-    failure failed = for_each_band(in, *r.reader, geometry, r.plan, r.areas, record.whole_planes ? &record : nullptr,
-                                   upwards, [&](const band& b, band_memory memory) {
+    failure failed = for_each_band(in, *r.reader, geometry, r.plan, r.areas, r.band,
+                                   record.whole_planes ? &record : nullptr, upwards, [&](const band& b, band_memory memory) {
                                        take(b, memory.planar);
                                        return failure{};
                                    });

@@ -21,16 +21,32 @@ std::string size_text(const image_geometry& g)
     return std::to_string(g.width) + " x " + std::to_string(g.height);
 }
 
-// Where a raw input's length is what some other kind of picture of the typed size
-// would have, that picture is named.
-std::string length_hint(std::uint64_t bytes, const image_geometry& g)
+// Where a raw input's length is what its picture would take in another sample format
+// that its layout holds, that format is named: every 8-bit one with alpha of the size,
+// else the first packed one, else the first.
+std::string length_hint(std::uint64_t bytes, const image_input& in, const image_geometry& g)
 {
-    constexpr pixel_format with_alpha{4, 1};
-    constexpr pixel_format of_16_bits{3, 2};
-    for (const auto& [pixel, looks] : {std::pair{with_alpha, "RGBA"}, std::pair{of_16_bits, "16-bit samples"}})
-        if (bytes == pixel.pixel_bytes() * g.plane_bytes && bytes != 0)
-            return "; " + std::to_string(pixel.pixel_bytes()) + " bytes a pixel: " + looks + "?";
-    return {};
+    const layout_record& record = record_of(in.kind);
+    if (bytes == 0 || g.plane_bytes == 0 || bytes % g.plane_bytes != 0 || !record.raw)
+        return {};
+    const std::uint64_t pixel_bytes = bytes / g.plane_bytes;
+    std::vector<std::string> with_alpha, packed, others;
+    for (const sample_format& format : sample_formats())
+        if (record.lines_in(format).pixel_bytes * record.lines_in(format).per_row == pixel_bytes &&
+            !record.refuses(format) && !(format == in.format))
+            (format.has_alpha() && format.sample_bytes == 1 ? with_alpha
+             : format.packed()                            ? packed
+                                                          : others)
+                .emplace_back(format.name);
+    std::vector<std::string> named = !with_alpha.empty() ? with_alpha : !packed.empty() ? packed : others;
+    if (named.empty())
+        return {};
+    if (with_alpha.empty())
+        named.resize(1);
+    std::string names = "-f " + named[0];
+    for (std::size_t i = 1; i < named.size(); ++i)
+        names += (i + 1 == named.size() ? " or " : ", ") + named[i];
+    return "; " + std::to_string(pixel_bytes) + (pixel_bytes == 1 ? " byte" : " bytes") + " a pixel: " + names + "?";
 }
 
 // Whether a length fits the input: the bytes needed, or where the input's files hold
@@ -82,17 +98,23 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
         all_fit = false;
         // The sizes that fit are guessed of a packed file, from its first byte.
         if (!has_header && !sizes_that_fit)
-            sizes_that_fit = read_front_to_back(in) || !in.raw.packed() ? std::string()
+            sizes_that_fit = read_front_to_back(in) || !in.raw.packed() || !(in.format == packed_rgb24()) ? std::string()
                                                                           : fitting_sizes_text(in.files, in.kind, in.base_name);
         // The command line's refusal names the options that would make the length fit.
-        const std::string options = lengths == wrong_length::refused ? raw_model_hints(file.size, record_of(in.kind), g, in.raw)
-                                                                     : std::string();
-        const std::string fitting = has_header ? std::string() : length_hint(file.size, g) + options + *sizes_that_fit;
+        const std::string options =
+            lengths == wrong_length::refused ? raw_model_hints(file.size, record_of(in.kind).lines_in(in.format), g, in.raw)
+                                             : std::string();
+        // What would make the length fit is named, best first: another format, padded
+        // rows, a header, several pictures; then the sizes that fit it as it is, unless
+        // another format explains it.
+        const std::string format_hint = has_header ? std::string() : length_hint(file.size, in, g);
+        const std::string fitting =
+            has_header ? std::string() : format_hint + options + (format_hint.empty() ? *sizes_that_fit : "");
         if (failure f = wrong_length_of(file, std::to_string(file.size), file.size < needed, fitting, in, g, lengths, warnings))
             return f;
     }
     // The size typed fits, but the bytes may show another that fits too far likelier.
-    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed())
+    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed() && in.format == packed_rgb24())
         if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
             warnings.push_back(std::move(*warning));
     return {};
@@ -105,7 +127,7 @@ failure check_stream_ends(const image_input& in, const image_geometry& g)
             continue;
         const std::uint64_t length = file.stream->position;
         if (record_of(in.kind).raw)
-            return refused_length(file, std::to_string(length), length_hint(length, g), in, g);
+            return refused_length(file, std::to_string(length), length_hint(length, in, g), in, g);
         return {stage::reading, file.name,
                 "the stream ended at byte " + std::to_string(length) + "; its header and " + size_text(g) +
                     " pixels need " + std::to_string(in.needed)};

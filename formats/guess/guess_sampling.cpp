@@ -70,7 +70,7 @@ failure extent_reader::fetch(std::span<const extent> extents, std::span<const un
 namespace {
 
 // The samples of each pixel, read as bytes: the 8-bit channels of every raw layout.
-constexpr std::size_t channels = rgb24.channels;
+constexpr std::size_t channels = rgb24.channels();
 static_assert(rgb24.sample_bytes == 1 && channels <= most_channels);
 
 // The bytes from a sample of channel k to the one on its right, in its file.

@@ -66,15 +66,15 @@ std::uint64_t padded_line_most(std::uint64_t line_bytes)
     return (line_bytes + most_alignment - 1) / most_alignment * most_alignment;
 }
 
-std::string raw_model_hints(std::uint64_t length, const layout_record& record, const image_geometry& g,
+std::string raw_model_hints(std::uint64_t length, raw_lines file_lines, const image_geometry& g,
                             const raw_file_model& given)
 {
-    const std::optional<raw_geometry> as_given = make_raw_geometry(g, record.lines, given);
+    const std::optional<raw_geometry> as_given = make_raw_geometry(g, file_lines, given);
     if (!as_given || as_given->picture_bytes == 0 || length < given.offset)
         return {};
     const std::uint64_t body = length - given.offset;  // past the header given
     std::string text;
-    const std::uint64_t lines = g.height * record.lines.per_row;  // within the picture's bytes
+    const std::uint64_t lines = g.height * file_lines.per_row;  // within the picture's bytes
     if (!given.stride && !given.frame && body % lines == 0) {
         const std::uint64_t stride = body / lines;
         if (stride > as_given->line_bytes && stride <= padded_line_most(as_given->line_bytes))

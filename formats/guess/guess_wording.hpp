@@ -40,7 +40,7 @@ std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind
 // leaves unset that would make it fit exactly, the others as given. A stride is named
 // where it pads each line to at most a multiple of 64 bytes (padded_line_most), a
 // header where it is shorter than a picture, pictures where there are two or more.
-std::string raw_model_hints(std::uint64_t length, const layout_record& record, const image_geometry& g,
+std::string raw_model_hints(std::uint64_t length, raw_lines lines, const image_geometry& g,
                             const raw_file_model& given);
 
 // The longest line a plausible padding makes of a line of `line_bytes`: rounded up to

@@ -101,7 +101,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     // How the changes of each channel and the next go together, in the mean.
-    constexpr std::size_t channels = rgb24.channels;
+    constexpr std::size_t channels = rgb24.channels();
     const double pairs = static_cast<double>(channels);
     double coherence = 0;
     for (std::size_t k = 0; k < channels; ++k) {
