@@ -18,14 +18,15 @@ namespace rgbconv {
 
 namespace {
 
-// The line --guess prints for candidate i: its size, its layout and how it compares.
+// The line --guess prints for candidate i: its size, its layout, its sample format (the
+// guess weighs rgb24 alone) and how it compares.
 std::string guess_line(const size_guess& guess, std::size_t i)
 {
     const size_candidate& best = guess.candidates.front();
     const size_candidate& c = guess.candidates[i];
     std::string note;
     if (guess.verdict == guess_verdict::too_few)
-        note = i == 0 ? "fits; " + std::to_string(c.width * c.height) + " pixels are too few for the bytes to tell the size"
+        note = i == 0 ? "fits; the bytes cannot tell the size: " + std::to_string(c.width * c.height) + " pixels are too few"
                       : "fits";
     else if (guess.verdict == guess_verdict::cannot_tell)
         note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line" : "fits";
@@ -46,7 +47,7 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
         note = std::string(ratio) + " times as rough";
     }
-    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
+    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + packed_rgb24().name + "  " + note + "\n";
 }
 
 // Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
@@ -144,7 +145,7 @@ std::string unclear_reason(const size_guess& guess)
     const size_candidate& best = guess.candidates.front();
     switch (guess.verdict) {
     case guess_verdict::too_few:
-        return "its " + std::to_string(best.width * best.height) + " pixels are too few to tell the size";
+        return "its bytes cannot tell the size: its " + std::to_string(best.width * best.height) + " pixels are too few";
     case guess_verdict::cannot_tell:
         return "its bytes cannot tell the size";
     case guess_verdict::repeats:
