@@ -76,7 +76,12 @@ size_guess guess_as_named(const size_guess& any, std::optional<layout> named)
 {
     if (!named || any.candidates.empty())
         return any;
-    return in_layout(any, *named);
+    size_guess of_one = in_layout(any, *named);
+    // Where another layout is much smoother, the name's layout leads nothing clearly.
+    const size_candidate& best = any.candidates.front();
+    if (takes_the_first(of_one) && best.kind != *named && best.roughness * clear_lead < of_one.candidates.front().roughness)
+        of_one.verdict = guess_verdict::close;
+    return of_one;
 }
 
 std::optional<layout> clearly_another_layout(const size_guess& any, const size_guess& as_named, layout named)

@@ -42,8 +42,6 @@ std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
 
 namespace {
 
-// How much rougher the second candidate must be for the first to lead clearly.
-constexpr double clear_lead = 1.25;
 // A picture narrower or shorter has too few columns or rows for its lead to be sure.
 constexpr std::uint64_t fewest_sides_told = 8;
 
@@ -201,6 +199,18 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
     return {};
 }
 
+// Whether `narrower` is smoother than every candidate looked at that shows rows, but
+// its multiples: taken first, it leaves none smoother after it.
+bool smoothest_but_its_multiples(const size_candidate& narrower, const size_guess& guess, std::size_t looked_at)
+{
+    for (std::size_t i = 0; i < looked_at; ++i) {
+        const size_candidate& c = guess.candidates[i];
+        if (c.shows_rows && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
+            return false;
+    }
+    return true;
+}
+
 // Ranks the first `looked_at` candidates, which were looked at closely, and gives the
 // verdict. Where the first shows rows, the order is then the one to show: the first;
 // the others that show rows, with the first's rows side by side after them; the rest
@@ -223,7 +233,7 @@ void rank(size_guess& guess, std::size_t looked_at)
     // on far less evidence: rows side by side show less than the rows they are.
     for (std::size_t i = 1; i < looked_at; ++i)
         if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness &&
-            2 * ranked[i].row_evidence >= ranked[0].row_evidence) {
+            2 * ranked[i].row_evidence >= ranked[0].row_evidence && smoothest_but_its_multiples(ranked[i], guess, looked_at)) {
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }

@@ -99,6 +99,9 @@ size_guess in_layout(const size_guess& guess, layout kind);
 // closely as the leaders of a guess.
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
 
+// How much rougher every other candidate must be for the first to lead clearly.
+inline constexpr double clear_lead = 1.25;
+
 // A smaller picture has too few pixels for its rows to tell its size.
 inline constexpr std::uint64_t fewest_pixels_told = 1000;
 
