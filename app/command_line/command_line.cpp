@@ -64,6 +64,7 @@ std::optional<sized_input> open_with_size(const reporter& io, named_image from, 
         if (!guessed)
             return std::nullopt;
         from.kind = guessed->kind;
+        from.format = guessed->format;
         size = guessed->geometry;
     }
     sized_input opened;

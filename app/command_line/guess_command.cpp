@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/guess/format_guess.hpp"
 #include "formats/guess/guess_wording.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
@@ -18,8 +19,14 @@ namespace rgbconv {
 
 namespace {
 
-// The line --guess prints for candidate i: its size, its layout, its sample format (the
-// guess weighs rgb24 alone) and how it compares.
+// "640x480 cpi rgba": a candidate's size, layout and sample format.
+std::string candidate_text(const size_candidate& c)
+{
+    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+}
+
+// The line --guess prints for candidate i: its size, its layout, its sample format and
+// how it compares.
 std::string guess_line(const size_guess& guess, std::size_t i)
 {
     const size_candidate& best = guess.candidates.front();
@@ -47,7 +54,20 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
         note = std::string(ratio) + " times as rough";
     }
-    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + packed_rgb24().name + "  " + note + "\n";
+    return candidate_text(c) + "  " + note + "\n";
+}
+
+// The line of the first candidate's format with red and blue swapped, which its bytes
+// cannot tell from it; nothing for rgb24, which is taken as it is named.
+std::optional<std::string> swapped_line(const size_guess& guess)
+{
+    const size_candidate& best = guess.candidates.front();
+    const sample_format* swapped = best.format ? red_and_blue_swapped(*best.format) : nullptr;
+    if (!swapped)
+        return std::nullopt;
+    size_candidate other = best;
+    other.format = swapped;
+    return candidate_text(other) + "  the same, red and blue swapped: the bytes cannot tell them apart\n";
 }
 
 // Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
@@ -58,6 +78,8 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind, c
     if (bytes == 0)
         return std::string("the file is empty: no size fits");
     const std::optional<std::uint64_t> pixel_count = pixels_in_file(bytes, kind);
+    if (!pixel_count && !found.guess.candidates.empty())
+        return std::nullopt;  // of another sample format
     if (!pixel_count)
         return std::to_string(bytes) + " bytes, not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind)) +
                ": no size fits";
@@ -87,7 +109,8 @@ result<std::optional<preview>> candidate_picture(const reporter& io, const size_
         return std::optional<preview>();
     }
     image_input as_candidate;
-    if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
+    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names, .format = format_of(c)},
+                                     as_candidate, stream_inputs::refused))
         return f;
     // Drawn as it is: the lines say which is likeliest.
     result<preview> picture = read_picture(io, as_candidate, *accepted, within.columns, within.lines, limits, false);
@@ -133,9 +156,15 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
 {
     if (show != nullptr)
         return show_candidates(io, guess, names, *show, limits);
-    const std::size_t shown = std::min<std::size_t>(5, guess.candidates.size());
-    for (std::size_t i = 0; i < shown; ++i)
-        io.say(guess_line(guess, i));
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < guess.candidates.size() && lines.size() < 5; ++i) {
+        lines.push_back(guess_line(guess, i));
+        if (i == 0)
+            if (const std::optional<std::string> swapped = swapped_line(guess))
+                lines.push_back(*swapped);
+    }
+    for (const std::string& line : lines)
+        io.say(line);
     return printed(io, "");
 }
 
@@ -223,7 +252,7 @@ std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& f
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return guessed_raw{best.kind, *accepted};
+    return guessed_raw{best.kind, *accepted, format_of(best)};
 }
 
 std::string size_hint(const named_image& from)

@@ -19,10 +19,11 @@ struct screen;
 // Returns the exit status.
 int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits);
 
-// The layout and size of a raw input that -s auto takes from its bytes.
+// The layout, size and sample format of a raw input that -s auto takes from its bytes.
 struct guessed_raw {
     layout kind;
     image_geometry geometry;
+    sample_format format;
 };
 
 // -s auto: the size of the raw input `from` when its bytes show it clearly, in its

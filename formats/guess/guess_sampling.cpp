@@ -9,16 +9,19 @@
 #include <numeric>
 
 #include "formats/files/file_io.hpp"
+#include "formats/guess/format_guess.hpp"
 
 namespace rgbconv {
 
 std::size_t candidate_layout::file(std::size_t k) const
 {
-    return record_of(kind).place(g, 0, 0, k).file;
+    return format ? 0 : record_of(kind).place(g, 0, 0, k).file;
 }
 
 std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
 {
+    if (format)
+        return (r * g.width + c) * format->pixel_bytes() + telling_byte(*format, k);
     return record_of(kind).place(g, r, c, k).offset;
 }
 

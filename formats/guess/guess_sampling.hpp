@@ -12,13 +12,17 @@
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
 #include "formats/pixel.hpp"
+#include "formats/sample_formats.hpp"
 
 namespace rgbconv {
 
-// Where sample k of pixel (r, c) lies in one candidate.
+// Where sample k of pixel (r, c) lies in one candidate: as rgbconv writes layout `kind`,
+// or where `format` is given, the byte that tells channel k of a pixel-interleaved file of
+// that sample format (format_guess.hpp).
 struct candidate_layout {
     image_geometry g;
     layout kind;
+    const sample_format* format = nullptr;
 
     std::size_t file(std::size_t k) const;
     std::uint64_t offset(std::uint64_t r, std::uint64_t c, std::size_t k) const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "formats/guess/format_guess.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/pixel.hpp"
 
@@ -160,7 +161,7 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     if (looked_at == 0 || std::min(best.width, best.height) < fewest_sides_told)
         return guess_verdict::close;
     if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at),
-                    [&](const size_candidate& c) { return c.kind == best.kind && c.period != 0; }))
+                    [&](const size_candidate& c) { return c.kind == best.kind && c.format == best.format && c.period != 0; }))
         return guess_verdict::repeats;
     for (std::size_t i = 1; i < ranked.size(); ++i)
         if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
@@ -193,7 +194,7 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (failure f = sum_neighbours({*g, candidate.kind}, target, reader, sums, sureness == rgbconv::sureness))
+    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format}, target, reader, sums, sureness == rgbconv::sureness))
         return f;
     judge(sums, sureness, candidate);
     return {};
@@ -261,7 +262,7 @@ void rank(size_guess& guess, std::size_t looked_at)
 bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
 {
     for (const size_candidate& other : guess.candidates)
-        if (other.leader && other.kind == c.kind && other.period != 0 && c.width < other.period)
+        if (other.leader && other.kind == c.kind && other.format == c.format && other.period != 0 && c.width < other.period)
             return true;
     return false;
 }
@@ -270,15 +271,29 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
 {
     size_guess guess;
     const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
-    if (!pixels)
-        return guess;
-    if (*pixels > most_pixels_guessed) {
+    if (pixels && *pixels > most_pixels_guessed) {
         guess.verdict = guess_verdict::too_large;
         return guess;
     }
-    for (const fitting_size size : fitting_sizes(*pixels))
-        for (const layout kind : kinds)
-            guess.candidates.push_back({size.width, size.height, kind, false, 0});
+    if (pixels)
+        for (const fitting_size size : fitting_sizes(*pixels))
+            for (const layout kind : kinds)
+                guess.candidates.push_back({size.width, size.height, kind});
+    std::uint64_t bytes_read = 0;
+    // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
+    // format that the bytes could suggest, for a guess as for a conversion.
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
+        const suggested_formats suggested = formats_to_weigh(file_bytes, read);
+        if ((guess.failed = suggested.failed))
+            return guess;
+        bytes_read = suggested.bytes_read;
+        for (const sample_format* format : suggested.formats) {
+            const std::uint64_t of_format = file_bytes / format->pixel_bytes();
+            if (of_format <= most_pixels_guessed)
+                for (const fitting_size size : fitting_sizes(of_format))
+                    guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
+        }
+    }
     if (guess.candidates.empty())
         return guess;
 
@@ -299,7 +314,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
                 return guess;
     }
     rank(guess, leaders);
-    guess.bytes_read = reader.bytes_read();
+    guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
 }
 

@@ -18,6 +18,7 @@
 
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
+#include "formats/sample_formats.hpp"
 
 namespace rgbconv {
 
@@ -33,7 +34,16 @@ struct size_candidate {
     // like them, as in a tiled pattern or an ordered dither; 0 where they do not, or
     // it was not looked at closely.
     std::uint64_t period = 0;
+    // The sample format of a pixel-interleaved candidate other than rgb24, as the bytes
+    // suggest it (format_guess.hpp); none for rgb24 in its layout.
+    const sample_format* format = nullptr;
 };
+
+// The sample format of a candidate's pixels.
+inline const sample_format& format_of(const size_candidate& c)
+{
+    return c.format ? *c.format : packed_rgb24();
+}
 
 enum class guess_verdict {
     none_fits,    // no size fits the length
@@ -67,8 +77,8 @@ inline bool one_line(const size_candidate& c)
 // a multiple of it shows rows too.
 inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
 {
-    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.width != first.width &&
-           c.width % first.width == 0;
+    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.format == first.format &&
+           c.width != first.width && c.width % first.width == 0;
 }
 
 // Every width x height that holds `pixels` pixels, narrowest first; none for 0.
@@ -88,7 +98,9 @@ std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kin
 
 // The guess for a file of `file_bytes` in one of `kinds` (.rgb, .cpi, .cli), or for
 // the plane files of `file_bytes` each when `kinds` is layout::planes alone: raw layouts
-// whose pixels take as many bytes of each file, as layouts_guessed_with gives them.
+// whose pixels take as many bytes of each file, as layouts_guessed_with gives them. A
+// file of one layout is also weighed as pixel interleaved in the sample formats its
+// bytes suggest.
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
 
 // The guess among the candidates of one layout of `guess` only, ranked again: for a
