@@ -184,6 +184,8 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
 }
 
 constexpr std::size_t leaders_looked_at = 24;
+// The most rows side by side of the first whose narrower widths are looked at closely.
+constexpr std::uint64_t most_rows_side_by_side = 8;
 constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of three layouts
 constexpr std::uint64_t bytes_read_a_pixel = 2 * rgb24.pixel_bytes();  // its samples and those above
 constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_read_a_pixel / (leaders_looked_at + lines_looked_at);
@@ -314,6 +316,32 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
                 return guess;
     }
     rank(guess, leaders);
+    // The first of each layout and format may be rows side by side of a narrower width
+    // that the first look missed, as one whose sampled rows all fell on white: those are
+    // looked at closely too.
+    std::size_t looked_at = leaders;
+    std::vector<size_candidate> firsts;
+    for (std::size_t i = 0; i < leaders; ++i)
+        if (std::none_of(firsts.begin(), firsts.end(), [&](const size_candidate& f) {
+                return f.kind == guess.candidates[i].kind && f.format == guess.candidates[i].format;
+            }))
+            firsts.push_back(guess.candidates[i]);
+    for (size_candidate& c : guess.candidates) {
+        const bool divides = std::any_of(firsts.begin(), firsts.end(), [&](const size_candidate& first) {
+            return c.kind == first.kind && c.format == first.format && c.width < first.width &&
+                   first.width % c.width == 0 && first.width / c.width <= most_rows_side_by_side;
+        });
+        if (c.leader || !divides)
+            continue;
+        c.leader = true;
+        ++looked_at;
+        if ((guess.failed = score(c, closer_look, reader)))
+            return guess;
+    }
+    if (looked_at != leaders) {
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        rank(guess, looked_at);
+    }
     guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
 }
