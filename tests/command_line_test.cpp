@@ -1212,6 +1212,27 @@ TEST_F(command_line, converts_with_the_size_its_input_shows)
     EXPECT_EQ(read_bytes("out.rgb"), planar);
 }
 
+// A dump of four bytes a pixel, its alpha 255: --guess names its format, and -s auto
+// converts it in that format.
+TEST_F(command_line, finds_the_sample_format_of_a_dump_and_converts_in_it)
+{
+    const bytes planar = smooth_picture(photo_width, photo_height);
+    const std::size_t pixels = photo_width * photo_height;
+    bytes rgba;
+    for (std::size_t i = 0; i < pixels; ++i)
+        rgba.insert(rgba.end(), {planar[i], planar[pixels + i], planar[2 * pixels + i], 255});
+    write_bytes("dump.raw", rgba);
+    const run_result guessed = run({"--guess", "dump.raw"});
+    EXPECT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_TRUE(guessed.out.starts_with("64x48 cpi rgba  likeliest, clearly\n"
+                                        "64x48 cpi bgra  the same, red and blue swapped: the bytes cannot tell them apart\n"))
+        << guessed.out;
+    const run_result converted = run({"-s", "auto", "dump.raw", "out.bmp"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+    EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0]);
+}
+
 TEST_F(command_line, takes_names_that_begin_with_a_dash_after_two_dashes)
 {
     write_bytes("-in.rgb", counting(12));
