@@ -87,6 +87,13 @@ bytes strokes_on_white(int width, int height)
     });
 }
 
+// White lines on black every 8 pixels each way, as a crosshatch: rows that are mostly
+// copies of the row above, and a pattern that many widths fit.
+bytes lines_on_black(int width, int height)
+{
+    return planar_of(width, height, [](int r, int c, int) { return r % 8 == 0 || c % 8 == 0 ? 255 : 0; });
+}
+
 // Two flat colours parted by one slanted edge.
 bytes two_colours(int width, int height)
 {
@@ -119,6 +126,7 @@ const content contents[] = {
     {"bricks", bricks, 800, 600},
     {"bricks_of_an_odd_width", bricks, 808, 600},
     {"ordered_dither", ordered_dither, 720, 540},
+    {"lines_on_black", lines_on_black, 640, 480},
     {"strokes_on_white", strokes_on_white, 800, 600},
     {"two_colours", two_colours, 640, 480},
     {"dark_noise", dark_noise, 640, 480},

@@ -92,6 +92,7 @@ struct row_run {
 // that lies in the columns read, and for d = 0 against the one above, so that the runs
 // looked at for repeats are compared with themselves.
 constexpr std::uint64_t repeat_every = 4;  // of the runs, as a look at repeats costs a sum for each period
+constexpr std::uint64_t repeat_columns = 128;  // of each run looked at for repeats
 
 void sum_repeats(const unsigned char* const* bytes, const std::uint64_t* steps, row_run read, row_run run,
                  neighbour_sums& sums)
@@ -106,10 +107,11 @@ void sum_repeats(const unsigned char* const* bytes, const std::uint64_t* steps, 
             const unsigned char* to = d == 0 ? above : row;
             double sum = 0;
             const std::uint64_t from = std::max(run.first, read.first + d);
-            for (std::uint64_t c = from; c <= run.last; ++c)
+            const std::uint64_t last = std::min(run.last, from + repeat_columns - 1);
+            for (std::uint64_t c = from; c <= last; ++c)
                 sum += std::abs(row[(c - read.first) * step] - to[(c - d - read.first) * step]);
             sums.repeat[d] += sum;
-            sums.repeat_samples[d] += run.last + 1 - from;
+            sums.repeat_samples[d] += last + 1 - from;
         }
     }
 }
@@ -168,36 +170,48 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         const unsigned char* const* bytes = fetched.data() + per_run * j;
         bool copied = true;
         bool flat = true;
+        // Sums of whole numbers within a run, the shifted ones twice over, added once.
+        std::int64_t above_sum = 0, shifted_twice = 0, left_sum = 0, dips_twice = 0, dip_squares_4 = 0;
+        std::int64_t products[most_channels] = {}, squares[most_channels] = {};
         for (std::uint64_t c = runs[j].first; c <= runs[j].last; ++c) {
-            const std::uint64_t left = c > 0 ? c - 1 : c + 1;
-            const std::uint64_t right = c + 1 < width ? c + 1 : c - 1;
-            double change[most_channels];
-            double dip = 0;
+            const std::uint64_t at = c - read[j].first;
+            const std::uint64_t left = (c > 0 ? c - 1 : c + 1) - read[j].first;
+            const std::uint64_t right = (c + 1 < width ? c + 1 : c - 1) - read[j].first;
+            int change[most_channels];
+            int dip_twice = 0;
             for (std::size_t k = 0; k < channels; ++k) {
-                const auto sample = [&](const unsigned char* row, std::uint64_t column) {
-                    return static_cast<int>(row[(column - read[j].first) * steps[k]]);
-                };
+                const std::uint64_t step = steps[k];
                 const unsigned char* above = bytes[2 * k];
                 const unsigned char* row = bytes[2 * k + 1];
-                const int x = sample(row, c);
-                const int up = sample(above, c);
-                const double shifted = 0.5 * (std::abs(x - sample(above, left)) + std::abs(x - sample(above, right)));
-                sums.above += std::abs(x - up);
-                sums.shifted += shifted;
-                sums.left += std::abs(x - sample(row, left));
-                dip += std::abs(x - up) - shifted;
+                const int x = row[at * step];
+                const int up = above[at * step];
+                const int beside = row[left * step];
+                const int shifted = std::abs(x - above[left * step]) + std::abs(x - above[right * step]);
+                above_sum += std::abs(x - up);
+                shifted_twice += shifted;
+                left_sum += std::abs(x - beside);
+                dip_twice += 2 * std::abs(x - up) - shifted;
                 change[k] = x - up;
                 copied = copied && x == up;
-                flat = flat && x == sample(row, left);
+                flat = flat && x == beside;
             }
-            sums.dip += dip;
-            sums.dip_squares += dip * dip;
+            dips_twice += dip_twice;
+            dip_squares_4 += dip_twice * dip_twice;
             for (std::size_t k = 0; k < channels; ++k) {
-                sums.change_products[k] += change[k] * change[(k + 1) % channels];
-                sums.change_squares[k] += change[k] * change[k];
+                products[k] += change[k] * change[(k + 1) % channels];
+                squares[k] += change[k] * change[k];
             }
-            ++sums.pixels;
         }
+        sums.above += static_cast<double>(above_sum);
+        sums.shifted += 0.5 * static_cast<double>(shifted_twice);
+        sums.left += static_cast<double>(left_sum);
+        sums.dip += 0.5 * static_cast<double>(dips_twice);
+        sums.dip_squares += 0.25 * static_cast<double>(dip_squares_4);
+        for (std::size_t k = 0; k < channels; ++k) {
+            sums.change_products[k] += static_cast<double>(products[k]);
+            sums.change_squares[k] += static_cast<double>(squares[k]);
+        }
+        sums.pixels += runs[j].last + 1 - runs[j].first;
         ++sums.runs;
         sums.copied_runs += copied && !flat;
         if (repeats && j % repeat_every == 0)

@@ -90,6 +90,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.shows_rows = false;
     candidate.roughness = HUGE_VAL;
     candidate.period = 0;
+    candidate.copies = 0;
     if (sums.pixels == 0)
         return;
     const double n = static_cast<double>(sums.pixels);
@@ -99,6 +100,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
+    candidate.copies = copies;
     // How the changes of each channel and the next go together, in the mean.
     constexpr std::size_t channels = rgb24.channels();
     const double pairs = static_cast<double>(channels);
@@ -160,8 +162,13 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
         return guess_verdict::cannot_tell;
     if (looked_at == 0 || std::min(best.width, best.height) < fewest_sides_told)
         return guess_verdict::close;
-    if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at),
-                    [&](const size_candidate& c) { return c.kind == best.kind && c.format == best.format && c.period != 0; }))
+    // In a wider candidate, a repeat as long as the first's rows is rather those rows,
+    // side by side, unless the first's rows are mostly copies of the row above, as a
+    // tile's are.
+    if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), [&](const size_candidate& c) {
+            return c.kind == best.kind && c.format == best.format && c.period != 0 &&
+                   !(c.width > best.width && c.period == best.width && best.copies < 0.25);
+        }))
         return guess_verdict::repeats;
     for (std::size_t i = 1; i < ranked.size(); ++i)
         if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||

@@ -29,6 +29,7 @@ struct size_candidate {
     bool shows_rows = false;  // rows above each other are alike, as in a picture
     double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
     double row_evidence = 0;  // standard errors by which a sample is more like the one above than its diagonals
+    double copies = 0;        // the share of sampled runs that copy the run above, though they are not flat
     bool leader = false;      // looked at closely, as one of the first of a guess
     // The columns after which its rows repeat themselves, better than the row above is
     // like them, as in a tiled pattern or an ordered dither; 0 where they do not, or
