@@ -125,15 +125,26 @@ int show_candidates(const reporter& io, const size_guess& guess, const std::vect
                     const screen& at, const conversion_limits& limits)
 {
     const std::size_t shown = std::min<std::size_t>(3, guess.candidates.size());
-    const pictures_layout within = layout_of(at, shown);
+    const std::optional<std::string> swapped = swapped_line(guess);
+    // The line of the swapped format takes a line of the screen's (0: no height limit).
+    screen fitted = at;
+    if (swapped && fitted.lines > 1)
+        --fitted.lines;
+    const pictures_layout within = layout_of(fitted, shown);
     std::vector<std::vector<std::string>> pictures;
     std::vector<std::uint64_t> widths;
     for (std::size_t i = 0; i < shown; ++i) {
-        if (!within.side_by_side)
+        if (!within.side_by_side) {
             io.say(guess_line(guess, i));
-        else if (i == 0)
-            for (std::size_t k = 0; k < shown; ++k)
+            if (i == 0 && swapped)
+                io.say(*swapped);
+        } else if (i == 0) {
+            for (std::size_t k = 0; k < shown; ++k) {
                 io.say(guess_line(guess, k));
+                if (k == 0 && swapped)
+                    io.say(*swapped);
+            }
+        }
         const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits);
         if (!picture)
             return failed(io, failure_text(picture.error()));
