@@ -144,14 +144,15 @@ bool likelier(const size_candidate& a, const size_candidate& b)
     return squarer(a, b);
 }
 
-// The first of the ranked candidates leads clearly when it shows rows, is of 1000 pixels
-// or more and 8 or more each way, no candidate of its layout repeats a pattern along
-// its rows, and the next is much rougher; a width that is a multiple of the first's, in
-// its layout, is no rival, since rows side by side show rows too. It cannot be told
-// when the first shows no rows, when one that shows none is much smoother than the
-// first (a flat picture shows rows only where its channels are read as neighbours), or
-// when the bytes read as one line are smoother than the first. The first `looked_at`
-// and the lines were looked at closely; where none was, the first does not lead clearly.
+// The first of the ranked candidates leads clearly when it shows rows on sure evidence,
+// is of 1000 pixels or more and 8 or more each way, no candidate of its layout repeats
+// a pattern along its rows, and every other looked at closely is much rougher; a width
+// that is a multiple of the first's, in its layout, is no rival, since rows side by side
+// show rows too, nor is one that cuts the pattern. It cannot be told when the first
+// shows no rows, when one that shows none is much smoother than the first (a flat
+// picture shows rows only where its channels are read as neighbours), or when the bytes
+// read as one line are smoother than the first. The first `looked_at` and the lines were
+// looked at closely; where none was, the first does not lead clearly.
 guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
 {
     const std::vector<size_candidate>& ranked = guess.candidates;
