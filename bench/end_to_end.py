@@ -6,7 +6,10 @@ Every output is checked against the layout built here from the definitions befor
 time is reported. Files go to tmpfs (/dev/shm) where there is one. With --imagemagick,
 ImageMagick's `convert` does each row's conversion too, and its time is shown beside.
 
-    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3]
+    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3] [--idle 5]
+
+With --idle, the same run then times each row again after that many idle seconds, in a
+second table. The processor's name and how cat copies here (strace) head the tables.
 """
 
 import argparse
@@ -106,6 +109,68 @@ def peak_memory_mib(argv, stdin_bytes, cwd):
     return int(result.stderr.split()[-1]) / 1024
 
 
+def processor():
+    """The processor's name and the number of processors, from /proc/cpuinfo."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            names = [line.split(":", 1)[1].strip() for line in f if line.startswith("model name")]
+        return f"{names[0]}, {len(names)} processors" if names else "unknown"
+    except OSError:
+        return "unknown"
+
+
+def how_cat_copies(work, inputs):
+    """How cat copies the row's input into a new file, as here, as strace sees it."""
+    trace, out = os.path.join(work, "cat.trace"), os.path.join(work, "cat.out")
+    try:
+        with open(out, "wb") as sink:
+            subprocess.run(["strace", "-e", "trace=copy_file_range,read,write", "-o", trace, "cat", *inputs],
+                           cwd=work, stdout=sink, stderr=subprocess.DEVNULL, check=False)
+        with open(trace) as f:
+            calls = f.read().splitlines()
+    except OSError:
+        return "(unknown: no strace)"
+    finally:
+        for name in (trace, out):
+            if os.path.exists(name):
+                os.remove(name)
+    if any(line.startswith("copy_file_range(") and not line.split("=")[-1].strip().startswith("-1")
+           for line in calls):
+        return "copy_file_range (one copy, in the kernel)"
+    return "read and write (two copies, through its buffer)"
+
+
+def time_rows(args, binary, work, files, width, height, idle):
+    """Passes over all rows in turn, so that a slow moment of the machine spreads over
+    every row and over cat alike: {row: (rgbconv times, cat times)}."""
+    times = {row: ([], []) for row in args.rows}
+    runs = args.idle_runs if idle else args.runs
+    for _ in range(runs):
+        for row in args.rows:
+            inputs, outputs = ROWS[row]
+            # Memory the kernel has not handed out for a while can cost far more to touch
+            # than memory just freed (a hypervisor may have taken it back), so each timed
+            # pair follows an untimed run of the same row, or, to measure that cost, a wait.
+            if idle:
+                time.sleep(idle)
+            else:
+                run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
+            with open(os.path.join(work, "cat.out"), "wb") as sink:
+                cat_time = run_child(["cat", *inputs], b"", work, sink)
+            os.remove(os.path.join(work, "cat.out"))
+            for name in outputs:  # start from no output file, as cat does
+                if os.path.exists(os.path.join(work, name)):
+                    os.remove(os.path.join(work, name))
+            our_time = run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
+            for name in outputs:
+                with open(os.path.join(work, name), "rb") as f:
+                    if f.read() != files[name]:
+                        sys.exit(f"row {row} at {width}x{height}: {name} is wrong")
+            times[row][0].append(our_time)
+            times[row][1].append(cat_time)
+    return times
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("rgbconv")
@@ -115,16 +180,17 @@ def main():
     parser.add_argument("--imagemagick", type=int, default=0, metavar="RUNS",
                         help="also time ImageMagick's convert on each row, this many times")
     parser.add_argument("--idle", type=float, default=0,
-                        help="seconds to wait before each timed pair instead of an untimed warm-up run "
-                             "(shows the cost of memory first touched after the machine was idle)")
+                        help="then, in the same run, this many seconds' wait before each timed pair instead "
+                             "of an untimed warm-up run (the cost of memory first touched after the machine "
+                             "was idle), in a table of its own")
+    parser.add_argument("--idle-runs", type=int, default=5, help="passes after an idle wait")
     args = parser.parse_args()
     binary = os.path.realpath(args.rgbconv)
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
 
     magick = args.imagemagick > 0
-    print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
-          "| peak RSS MiB |" + (" ImageMagick ms median | ImageMagick / rgbconv |" if magick else ""))
-    print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if magick else ""))
+    tables = {0: [], args.idle: []} if args.idle else {0: []}
+    cat_copies = "unknown"
     for size in args.sizes:
         width = height = size
         with tempfile.TemporaryDirectory(dir=base) as work:
@@ -134,46 +200,35 @@ def main():
                     f.write(content)
             for channel in "RGB":  # the plane files as ImageMagick names them
                 os.symlink(f"pic.{channel.lower()}", os.path.join(work, f"pic.{channel}"))
-            times = {row: ([], []) for row in args.rows}  # row: (rgbconv, cat)
-            # Passes over all rows in turn, so that a slow moment of the machine spreads
-            # over every row and over cat alike.
-            for _ in range(args.runs):
+            cat_copies = how_cat_copies(work, ROWS[1][0])
+            for idle, lines in tables.items():
+                times = time_rows(args, binary, work, files, width, height, idle)
                 for row in args.rows:
-                    inputs, outputs = ROWS[row]
-                    # Memory the kernel has not handed out for a while can cost far more to
-                    # touch than memory just freed (a hypervisor may have taken it back), so
-                    # each timed pair follows an untimed run of the same row, unless --idle
-                    # asks to measure that cost.
-                    if args.idle:
-                        time.sleep(args.idle)
-                    else:
-                        run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
-                    with open(os.path.join(work, "cat.out"), "wb") as sink:
-                        cat_time = run_child(["cat", *inputs], b"", work, sink)
-                    os.remove(os.path.join(work, "cat.out"))
-                    for name in outputs:  # start from no output file, as cat does
-                        if os.path.exists(os.path.join(work, name)):
-                            os.remove(os.path.join(work, name))
-                    our_time = run_child([binary], dialogue(row, width, height), work, subprocess.DEVNULL)
-                    for name in outputs:
-                        with open(os.path.join(work, name), "rb") as f:
-                            if f.read() != files[name]:
-                                sys.exit(f"row {row} at {size}x{size}: {name} is wrong")
-                    times[row][0].append(our_time)
-                    times[row][1].append(cat_time)
-            for row in args.rows:
-                peak = peak_memory_mib([binary], dialogue(row, width, height), work)
-                mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
-                mine_best, cats_best = min(times[row][0]), min(times[row][1])
-                line = (f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
-                        f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) | {mine / cats:.2f} ({mine_best / cats_best:.2f}) "
-                        f"| {peak:.1f} |")
-                if magick:
-                    theirs = statistics.median(
-                        run_child(imagemagick_argv(row, width, height), b"", work, subprocess.DEVNULL)
-                        for _ in range(args.imagemagick))
-                    line += f" {theirs * 1000:.0f} | {theirs / mine:.0f} |"
-                print(line, flush=True)
+                    peak = peak_memory_mib([binary], dialogue(row, width, height), work)
+                    mine, cats = statistics.median(times[row][0]), statistics.median(times[row][1])
+                    mine_best, cats_best = min(times[row][0]), min(times[row][1])
+                    line = (f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
+                            f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) "
+                            f"| {mine / cats:.2f} ({mine_best / cats_best:.2f}) | {peak:.1f} |")
+                    if magick and not idle:
+                        theirs = statistics.median(
+                            run_child(imagemagick_argv(row, width, height), b"", work, subprocess.DEVNULL)
+                            for _ in range(args.imagemagick))
+                        line += f" {theirs * 1000:.0f} | {theirs / mine:.0f} |"
+                    lines.append(line)
+                    print(line, file=sys.stderr, flush=True)  # progress, as each row is done
+
+    print(f"processor: {processor()}; cat copies with {cat_copies}")
+    for idle, lines in tables.items():
+        with_magick = magick and not idle
+        print()
+        print(f"after {idle:g} idle seconds before each pair, {args.idle_runs} passes:" if idle
+              else f"back to back, {args.runs} passes:")
+        print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
+              "| peak RSS MiB |" + (" ImageMagick ms median | ImageMagick / rgbconv |" if with_magick else ""))
+        print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if with_magick else ""))
+        for line in lines:
+            print(line)
 
 
 def dialogue(row, width, height):

@@ -13,7 +13,18 @@ show, the wrong picks of -s auto (any is a fault), how the flat pictures and the
 pictures of one line were judged (they should be "cannot tell"), and the time and peak
 memory of a guess, also for a 100 MB file.
 
-    bench/guess_accuracy.py build/release/rgbconv [--quick]
+A second corpus, of pictures the guess was not tuned on, is built from other Debian packages:
+text pages, terminal screens, icon views, charts, dithers, pixel art, tiled patterns, noisy
+and dark photographs, rendered wallpapers, flat and noise pictures, at the sizes devices use,
+in each raw layout and as framebuffer dumps in every sample format with padded rows, a header
+or two frames (bench/guess_second_corpus.py says how; bench/guess_pictures.py names the
+packages and the rule by which each case is labelled clear, either or unclear before it is
+scored). Its tables are by category.
+
+    bench/guess_accuracy.py build/release/rgbconv [--quick] [--corpus first|second|both]
+
+Both corpora by default; with --quick (which CI runs) the first alone, unless --corpus says.
+It fails on any wrong pick of -s auto.
 """
 
 import argparse
@@ -24,6 +35,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# The modules beside this script leave no __pycache__ in the clone, which CI checks is clean.
+sys.dont_write_bytecode = True
+import guess_second_corpus  # noqa: E402
 
 SIZES = [(640, 480), (641, 480), (480, 640), (317, 211), (211, 317), (100, 300), (300, 100),
          (1024, 768), (1920, 1080), (2000, 60), (60, 2000), (37, 29), (13, 11)]
@@ -61,13 +76,9 @@ def guess(rgbconv, path):
     return [tuple(line.split()[:2]) for line in lines], "cannot tell" in done.stdout.decode(), seconds
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("rgbconv")
-    parser.add_argument("--quick", action="store_true", help="a few pictures and sizes only")
-    options = parser.parse_args()
-    rgbconv = os.path.abspath(options.rgbconv)
-
+def first_corpus(rgbconv, options):
+    """Guesses and converts the first corpus and prints its table; returns the number of wrong
+    picks of -s auto."""
     photos = sorted(glob.glob("/usr/share/backgrounds/mate/nature/*.jpg"))
     sources = [(s, False) for s in BUILT_IN + photos] + [(p, True) for p in photos[:3]]
     sizes = SIZES
@@ -77,6 +88,7 @@ def main():
         print("no photographs: apt-get install mate-backgrounds for them", file=sys.stderr)
 
     folder = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    started_in = os.getcwd()
     os.chdir(folder)
     counts = dict(cases=0, size1=0, layout1=0, size3=0, auto_cases=0, auto_picked=0, auto_wrong=0)
     tiny = dict(cases=0, size1=0, layout1=0, size3=0, auto_cases=0, auto_picked=0, auto_wrong=0)
@@ -155,6 +167,7 @@ def main():
         os.remove("big.raw")
     for leftover in os.listdir(folder):
         os.remove(leftover)
+    os.chdir(started_in)
     os.rmdir(folder)
 
     print(f"{len(sources)} pictures; {counts['cases']} files with rows of at least 1000 pixels, "
@@ -179,7 +192,26 @@ def main():
         print(f"| 100 MB file (5760x5760): time, peak RSS | {big_seconds * 1000:.1f} ms, {big_rss / 1024:.1f} MiB | |")
     if wrong:
         print("\nmisses:", *wrong, sep="\n  ")
-    return 1 if counts["auto_wrong"] or tiny["auto_wrong"] else 0
+    return counts["auto_wrong"] + tiny["auto_wrong"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("rgbconv")
+    parser.add_argument("--quick", action="store_true", help="a few pictures and sizes only")
+    parser.add_argument("--corpus", choices=["first", "second", "both"],
+                        help="which corpus to build (both; the first alone with --quick)")
+    options = parser.parse_args()
+    rgbconv = os.path.abspath(options.rgbconv)
+    corpus = options.corpus or ("first" if options.quick else "both")
+    wrong_picks = 0
+    if corpus in ("first", "both"):
+        print("== first corpus")
+        wrong_picks += first_corpus(rgbconv, options)
+    if corpus in ("second", "both"):
+        print("\n== second corpus")
+        wrong_picks += guess_second_corpus.run(rgbconv, options.quick)
+    return 1 if wrong_picks else 0
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,35 @@ void size_given_compared(benchmark::State& state)
     report(state, reads, bytes_read);
 }
 BENCHMARK(size_given_compared)->Unit(benchmark::kMicrosecond);
+
+// The same comparison with the file's bytes already in memory: the sums over the sampled
+// pixels alone, without the system calls.
+void size_given_compared_in_memory(benchmark::State& state)
+{
+    if (picture().name.empty()) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    std::vector<unsigned char> bytes(file_bytes);
+    if (read_extent(picture().files[0], 0, bytes.data(), bytes.size())) {
+        state.SkipWithError("cannot read the scratch file");
+        return;
+    }
+    std::uint64_t reads = 0, bytes_read = 0;
+    const byte_reader read = [&](std::size_t, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        ++reads;
+        std::memcpy(to, bytes.data() + offset, size);
+        return failure{};
+    };
+    for (auto _ : state) {
+        const size_guess guess =
+            compare_sizes({{side, side, layout::cpi}, {side, side, layout::rgb}, {side, side, layout::cli}}, read);
+        bytes_read += guess.bytes_read;
+        benchmark::DoNotOptimize(guess.candidates.data());
+    }
+    report(state, reads, bytes_read);
+}
+BENCHMARK(size_given_compared_in_memory)->Unit(benchmark::kMicrosecond);
 
 // The guess of `-s auto`, among every size that fits and the three layouts of one file.
 void whole_guess(benchmark::State& state)

@@ -155,10 +155,155 @@ void map_then_unpack(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
 }
 
+// As read_extent would serve a mapped input: windows of state.range(0) MiB mapped in
+// turn, each band copied from the mapping into the placed buffer and unpacked there.
+void map_copy_then_unpack(benchmark::State& state)
+{
+    const std::size_t window = static_cast<std::size_t>(state.range(0)) * piece;
+    scratch_file file;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece);
+    if (file.fd < 0 || !block || !fill(file, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), piece / 3);
+    for (auto _ : state)
+        for (std::size_t start = 0; start < file_bytes; start += window) {
+            void* mapped = ::mmap(nullptr, window, PROT_READ, MAP_SHARED, file.fd, static_cast<off_t>(start));
+            if (mapped == MAP_FAILED) {
+                state.SkipWithError("mmap failed");
+                return;
+            }
+            const auto* bytes = static_cast<const unsigned char*>(mapped);
+            for (std::size_t at = 0; at + piece / 3 * 3 <= window; at += piece / 3 * 3) {
+                std::memcpy(block.get(), bytes + at, piece / 3 * 3);
+                rgbconv::unpack_cpi(block.get(), band, piece / 3);
+            }
+            ::munmap(mapped, window);
+        }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
+// The whole file mapped once: populated at once, or read ahead as advised; the
+// mapping's setup and removal are timed with the unpack.
+void map_whole_then_unpack(benchmark::State& state)
+{
+    const bool populated = state.range(0) != 0;
+    scratch_file file;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece);
+    if (file.fd < 0 || !block || !fill(file, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), piece / 3);
+    for (auto _ : state) {
+        void* mapped = ::mmap(nullptr, file_bytes, PROT_READ, MAP_SHARED | (populated ? MAP_POPULATE : 0), file.fd, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            return;
+        }
+        if (!populated)
+            ::madvise(mapped, file_bytes, MADV_SEQUENTIAL | MADV_WILLNEED);
+        const auto* bytes = static_cast<const unsigned char*>(mapped);
+        for (std::size_t at = 0; at + piece <= file_bytes; at += piece / 3 * 3)
+            rgbconv::unpack_cpi(bytes + at, band, piece / 3);
+        ::munmap(mapped, file_bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
+// The planar band packed into a buffer and written with pwrite, against packed straight
+// into the output's pages through a mapping of it. Each pass writes a new file, as a
+// conversion does, so that the pages' allocation is timed too.
+void pack_then_write(benchmark::State& state)
+{
+    const bool mapped_output = state.range(0) != 0;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece, 0x33);
+    if (!block) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), piece / 3);
+    for (auto _ : state) {
+        scratch_file file;
+        if (file.fd < 0 || (mapped_output && ::ftruncate(file.fd, static_cast<off_t>(file_bytes)) != 0)) {
+            state.SkipWithError("no scratch file");
+            return;
+        }
+        if (!mapped_output) {
+            for (std::size_t at = 0; at + piece <= file_bytes; at += piece / 3 * 3) {
+                rgbconv::pack_cpi(band, block.get(), piece / 3);
+                benchmark::DoNotOptimize(::pwrite(file.fd, block.get(), piece / 3 * 3, static_cast<off_t>(at)));
+            }
+            continue;
+        }
+        void* mapped = ::mmap(nullptr, file_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            return;
+        }
+        auto* bytes = static_cast<unsigned char*>(mapped);
+        for (std::size_t at = 0; at + piece <= file_bytes; at += piece / 3 * 3)
+            rgbconv::pack_cpi(band, bytes + at, piece / 3);
+        ::munmap(mapped, file_bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
+// A whole conversion of the pixel-interleaved file to the planar one, band by band, into
+// a new file each pass, as a conversion writes it (the pages' allocation and the pwrite
+// copy in the time): the band read with pread into a placed buffer and unpacked, or
+// unpacked from a mapping of the band's pages (state.range(0)), made and removed for
+// each band so that only a band's pages are held.
+void convert_band_by_band(benchmark::State& state)
+{
+    const bool mapped_input = state.range(0) != 0;
+    scratch_file input;
+    auto block = make_block();
+    std::vector<unsigned char> planar(piece);
+    if (input.fd < 0 || !block || !fill(input, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const std::size_t band_pixels = piece / 3;
+    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), band_pixels);
+    for (auto _ : state) {
+        scratch_file output;
+        for (std::size_t at = 0; at + 3 * band_pixels <= file_bytes; at += 3 * band_pixels) {
+            if (!mapped_input) {
+                benchmark::DoNotOptimize(::pread(input.fd, block.get(), 3 * band_pixels, static_cast<off_t>(at)));
+                rgbconv::unpack_cpi(block.get(), band, band_pixels);
+            } else {
+                const std::size_t first = at / page * page;
+                const std::size_t length = at - first + 3 * band_pixels;
+                void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd, static_cast<off_t>(first));
+                if (mapped == MAP_FAILED) {
+                    state.SkipWithError("mmap failed");
+                    return;
+                }
+                rgbconv::unpack_cpi(static_cast<const unsigned char*>(mapped) + (at - first), band, band_pixels);
+                ::munmap(mapped, length);
+            }
+            const std::size_t pixel = at / 3;
+            for (std::size_t k = 0; k < 3; ++k)
+                benchmark::DoNotOptimize(::pwrite(output.fd, band.plane[k], band_pixels,
+                                                  static_cast<off_t>(k * (file_bytes / 3) + pixel)));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
 BENCHMARK(pread_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pwrite_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pread_then_unpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_then_unpack)->ArgsProduct({{2, 4, 8}, {0, 1}})->ArgNames({"window_mib", "populated"})->Unit(benchmark::kMillisecond);
+BENCHMARK(map_copy_then_unpack)->Arg(2)->Arg(4)->Arg(8)->ArgName("window_mib")->Unit(benchmark::kMillisecond);
+BENCHMARK(map_whole_then_unpack)->Arg(0)->Arg(1)->ArgName("populated")->Unit(benchmark::kMillisecond);
+BENCHMARK(pack_then_write)->Arg(0)->Arg(1)->ArgName("mapped_output")->Unit(benchmark::kMillisecond);
+BENCHMARK(convert_band_by_band)->Arg(0)->Arg(1)->ArgName("mapped_input")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,10 +15,16 @@
 //   24-bit BMP             .bmp            54 + (height-1-r)*stride + c*3 + (2-k)
 //   binary PPM             .ppm            header + (r*width + c)*3 + k
 //
+// Those are the places in files of rgbconv's own, rgb24. A raw file of another sample
+// format (sample_formats.hpp) stores n samples of b bytes for each pixel: .rgb and .cli
+// have a plane or a line for each stored sample s (n*P and n*r + s in place of 3*P
+// and 3*r + k), the plane files b bytes a sample, .cpi pixels of n*b bytes; every
+// "width" and "c" above is then in samples of b bytes.
+//
 // None of the raw layouts has a header; the typed size is the only size, and the file
 // is packed unless --offset, --stride or --frame say otherwise (raw_file_model). The files
 // with a header keep their sizes and formulas beside their codecs (codecs/bmp_rows.hpp,
-// codecs/ppm_header.hpp).
+// codecs/netpbm_header.hpp).
 
 #include <cstddef>
 #include <cstdint>

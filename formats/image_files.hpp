@@ -34,13 +34,22 @@ opened_reader read_bmp(image_input& in, const image_geometry& g);
 opened_writer write_bmp(const image_output& out, const image_geometry& g);
 failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height);
 
-// Binary PPM (P6): its header's length depends on the size, so its file bytes and
-// sample places too.
-opened_reader read_ppm(image_input& in, const image_geometry& g);
+// Netpbm: PGM (P5), PPM (P6) and PAM (P7), of 1 to 65535 levels. Any of them is read
+// under any of the three names, as it holds grey or colour, alpha, 8 or 16 bits; a PGM
+// file is written as grey, a PPM file as colour, a PAM file as all the band holds. Their
+// header's length depends on the size, so their file bytes and sample places too (of
+// 8-bit samples, as rgbconv writes them from an 8-bit colour band).
+opened_reader read_netpbm(image_input& in, const image_geometry& g);
+failure read_netpbm_size(const input_file& file, std::int64_t& width, std::int64_t& height);
+opened_writer write_pgm(const image_output& out, const image_geometry& g);
 opened_writer write_ppm(const image_output& out, const image_geometry& g);
-failure read_ppm_size(const input_file& file, std::int64_t& width, std::int64_t& height);
+opened_writer write_pam(const image_output& out, const image_geometry& g);
+std::uint64_t pgm_file_bytes(const image_geometry& g);
 std::uint64_t ppm_file_bytes(const image_geometry& g);
+std::uint64_t pam_file_bytes(const image_geometry& g);
+sample_place pgm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
 sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
+sample_place pam_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
 
 // PNG: read in every colour type and bit depth, as 8-bit red, green and blue (16-bit
 // samples as round(v / 257), alpha dropped); written as 8-bit RGB, deflated at the

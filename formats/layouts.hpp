@@ -20,7 +20,7 @@
 
 namespace rgbconv {
 
-enum class layout { rgb, planes, cpi, cli, bmp, ppm, png };
+enum class layout { rgb, planes, cpi, cli, bmp, ppm, png, pgm, pam };
 
 struct image_input;
 struct image_output;
@@ -117,8 +117,8 @@ enum class naming { by_extension, by_extension_or_first_bytes };
 // The image a file's name gives by its extension, in any case: "photo.cpi" the pixel
 // interleave of "photo", "photo.g" the plane files photo.r, photo.g and photo.b, and
 // "PHOTO.G" PHOTO.R, PHOTO.G and PHOTO.B. By its first bytes, a file that begins as the
-// files of a layout with a header do ("BM", "P6", PNG's signature). Nothing for another file, or one
-// whose first bytes cannot be read.
+// files of a layout with a header do ("BM", "P5", "P6", "P7", PNG's signature). Nothing
+// for another file, or one whose first bytes cannot be read.
 std::optional<named_image> image_named_by(const std::string& file_name, naming how = naming::by_extension);
 
 }  // namespace rgbconv

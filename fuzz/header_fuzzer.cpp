@@ -1,9 +1,9 @@
-// The BMP and PPM header parsers on arbitrary bytes, taken as the whole file. Checks
-// that what they accept is a picture a conversion can read: a size that is not
-// negative, pixels that start after the headers and inside the file, a palette or
-// masks that the pixels can use, an 8-bit sample range; that a small run-length
-// encoded picture decodes or says why not; and that the header made for a picture's
-// size parses back to that size.
+// The BMP and netpbm (P5, P6, PAM) header parsers on arbitrary bytes, taken as the whole
+// file. Checks that what they accept is a picture a conversion can read: a size that is
+// not negative, pixels that start after the headers and inside the file, a palette or
+// masks that the pixels can use, a sample range and depth the reader holds; that a small
+// run-length encoded picture decodes or says why not; and that the header made for a
+// picture's size parses back to that size.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,29 +19,41 @@
 
 #include "formats/codecs/bmp_header.hpp"
 #include "formats/codecs/bmp_rle.hpp"
-#include "formats/codecs/ppm_header.hpp"
+#include "formats/codecs/netpbm_header.hpp"
 
-static void check_ppm(std::span<const unsigned char> file)
+// A netpbm header (P5, P6 or P7) read: a size that is not negative, pixels that start
+// inside the file, 1 to 4 samples a pixel of the bytes the largest value needs; and the
+// header written of each kind for that size and those pixels reads back as written.
+static void check_netpbm(std::span<const unsigned char> file)
 {
     using namespace rgbconv;
-    const result<ppm_picture> parsed = parse_ppm_header(file.first(std::min(file.size(), ppm_header_most_bytes)), file.size());
+    const result<netpbm_picture> parsed =
+        parse_netpbm_header(file.first(std::min(file.size(), netpbm_header_most_bytes)), file.size());
     if (!parsed) {
         if (parsed.error().reason.empty())
             std::abort();
         return;
     }
-    const ppm_picture& picture = *parsed;
+    const netpbm_picture& picture = *parsed;
+    const pixel_format& pixels = picture.pixels;
     if (picture.width < 0 || picture.height < 0 || picture.pixel_offset > file.size() || picture.maxval < 1 ||
-        picture.maxval > 255)
+        picture.maxval > 65535 || (pixels.colours != 1 && pixels.colours != 3) ||
+        pixels.sample_bytes != (picture.maxval > 255 ? 2u : 1u))
         std::abort();
     const std::optional<image_geometry> g = make_geometry(picture.width, picture.height);
     if (!g)
         return;
-    const std::string again = encode_ppm_header(*g);
-    const result<ppm_picture> back = parse_ppm_header(std::span(reinterpret_cast<const unsigned char*>(again.data()), again.size()),
-                                                    again.size() + g->image_bytes);
-    if (!back || back->width != picture.width || back->height != picture.height || back->pixel_offset != again.size())
-        std::abort();
+    for (const netpbm_kind kind : {netpbm_kind::pgm, netpbm_kind::ppm, netpbm_kind::pam}) {
+        const pixel_format written = netpbm_pixels(kind, pixels);
+        const std::string again = encode_netpbm_header(kind, *g, written);
+        const result<netpbm_picture> back =
+            parse_netpbm_header(std::span(reinterpret_cast<const unsigned char*>(again.data()), again.size()),
+                                again.size() + g->image_bytes);
+        if (!back || back->width != picture.width || back->height != picture.height ||
+            back->pixel_offset != again.size() || back->pixels != written ||
+            back->maxval != written.most_value())
+            std::abort();
+    }
 }
 
 // A run-length encoded picture of a few pixels decoded whole, row by row from the
@@ -79,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace rgbconv;
     const std::span<const unsigned char> file(data, size);
-    check_ppm(file);
+    check_netpbm(file);
     const result<bmp_picture> parsed = parse_bmp_header(file.first(std::min<std::size_t>(size, bmp_header_bytes)), size);
     if (!parsed) {
         if (parsed.error().reason.empty())

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "formats/codecs/bmp_header.hpp"
-#include "formats/codecs/ppm_header.hpp"
+#include "formats/codecs/netpbm_header.hpp"
 
 namespace rgbconv::fuzz {
 
@@ -26,7 +26,7 @@ inline void write_seed_files()
     // Its rows of 12 bytes need no padding.
     const bmp_header header = encode_bmp_header(*make_geometry(4, 3));
     std::ofstream("lena.bmp", std::ios::binary) << std::string(header.begin(), header.end()) << image;
-    std::ofstream("lena.ppm", std::ios::binary) << encode_ppm_header(*make_geometry(4, 3)) << image;
+    std::ofstream("lena.ppm", std::ios::binary) << encode_netpbm_header(netpbm_kind::ppm, *make_geometry(4, 3), rgb24) << image;
 }
 
 inline std::filesystem::path& scratch_directory()

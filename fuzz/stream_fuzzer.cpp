@@ -1,6 +1,7 @@
 // A conversion from a pipe to a pipe, on arbitrary bytes: the first byte picks the
-// input's and the output's layouts, a raw input takes its size from the next four (up
-// to 65535 x 65535), and the rest is the stream. Its header may declare a picture far
+// input's and the output's layouts (below 25 of the first five, from 25 of all seven),
+// a raw input takes its size from the next four (up to 65535 x 65535), and the rest is
+// the stream. Its header may declare a picture far
 // larger than its bytes: run with a low -rss_limit_mb and -malloc_limit_mb, so that a
 // conversion that holds or zero-fills what the stream did not deliver fails. Checks
 // that a conversion succeeds with the output's exact length, or fails with a reason.
@@ -8,15 +9,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/codecs/netpbm_header.hpp"
 #include "formats/engine/conversion.hpp"
 #include "formats/geometry.hpp"
 
@@ -24,7 +28,7 @@ namespace {
 
 using namespace rgbconv;
 
-constexpr layout streamed[] = {layout::rgb, layout::cpi, layout::cli, layout::bmp, layout::ppm};
+constexpr layout streamed[] = {layout::rgb, layout::cpi, layout::cli, layout::bmp, layout::ppm, layout::pgm, layout::pam};
 constexpr std::uint64_t most_image_bytes = 2147483647;  // as the program takes them
 
 std::string name_of(int fd)
@@ -42,6 +46,26 @@ bool run_length_encoded_bmp(const std::uint8_t* data, std::size_t size)
     return compression == 1 || compression == 2;
 }
 
+bool netpbm(layout kind)
+{
+    return kind == layout::ppm || kind == layout::pgm || kind == layout::pam;
+}
+
+// The bytes a conversion writes: a netpbm output of a netpbm input keeps its grey,
+// alpha and 16 bits as far as its kind holds them, every other as the record says.
+std::uint64_t written_bytes(layout from, layout to, std::span<const unsigned char> stream, const image_geometry& g)
+{
+    if (!netpbm(from) || !netpbm(to))
+        return record_of(to).file_bytes(g);
+    const result<netpbm_picture> picture =
+        parse_netpbm_header(stream.first(std::min(stream.size(), netpbm_header_most_bytes)), stream.size());
+    if (!picture)
+        std::abort();  // it was read
+    const netpbm_kind kind = to == layout::ppm ? netpbm_kind::ppm : to == layout::pgm ? netpbm_kind::pgm : netpbm_kind::pam;
+    const pixel_format pixels = netpbm_pixels(kind, picture->pixels);
+    return encode_netpbm_header(kind, g, pixels).size() + g.plane_bytes * pixels.pixel_bytes();
+}
+
 }  // namespace
 
 // AddressSanitizer keeps up to 256 MiB of freed memory from reuse by default: a little,
@@ -55,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 60000)  // the stream fits the pipe: written before it is read
         return 0;
-    const layout from = streamed[data[0] % 5];
-    const layout to = streamed[data[0] / 5 % 5];
+    const std::size_t pick = data[0] < 25 ? data[0] : data[0] - 25u;
+    const std::size_t layouts = data[0] < 25 ? 5 : std::size(streamed);
+    const layout from = streamed[pick % layouts];
+    const layout to = streamed[pick / layouts % layouts];
     const layout_record& record = record_of(from);
     std::optional<image_geometry> geometry;
     std::size_t skip = 1;
@@ -108,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drain.join();
     ::close(output[0]);
     ::close(input[0]);
-    if (converted && written != record_of(to).file_bytes(*geometry))
+    if (converted && written != written_bytes(from, to, {data + skip, size - skip}, *geometry))
         std::abort();
     return 0;
 }

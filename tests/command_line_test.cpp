@@ -188,7 +188,7 @@ struct refusal {
 
 std::vector<refusal> refusals()
 {
-    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, .bmp, .ppm or .png\n";
+    const std::string layouts = ": the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, .bmp, .ppm, .png, .pgm or .pam\n";
     const std::string not_a_size = "' is not a size: give it as WIDTHxHEIGHT, such as 640x480\n";
     return {
         // Usage errors: nothing is tried.
@@ -231,7 +231,7 @@ std::vector<refusal> refusals()
          "rgbconv: -o goes with -t LAYOUT, which converts many files\n" + try_help},
         {"an_option_after_two_dashes_is_a_file", {"-s", "2x2", "--", "in.rgb", "-s"}, 2, "rgbconv: -s" + layouts + try_help},
         {"a_dash_is_standard_output", {"-s", "2x2", "in.rgb", "-"}, 2,
-         "rgbconv: '-' is standard output; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:- or png:-\n" + try_help},
+         "rgbconv: '-' is standard output; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:-, png:-, pgm:- or pam:-\n" + try_help},
         {"size_option_without_its_size", {"in.rgb", "out.cpi", "-s"}, 2,
          "rgbconv: option '-s' needs a size, such as -s 640x480\n" + try_help},
         {"raw_input_without_a_size", {"in.rgb", "out.cpi"}, 2,
@@ -1407,9 +1407,9 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "                           or in shades of characters where NO_COLOR is set or\n"
         "                           TERM is dumb\n"
         "  -t LAYOUT                convert each FILE to LAYOUT (rgb, planes, cpi, cli,\n"
-        "                           bmp, ppm, png), beside it or in DIR (-o), its base\n"
-        "                           name kept; N at a time (-j, all processors by\n"
-        "                           default)\n"
+        "                           bmp, ppm, png, pgm, pam), beside it or in DIR (-o),\n"
+        "                           its base name kept; N at a time (-j, all processors\n"
+        "                           by default)\n"
         "      --compression=N      how a PNG output is deflated: 0 stored, 1 fastest, 2\n"
         "                           (the default) runs alone, 3 to 9 a search for\n"
         "                           repeats as well, for drawings\n"

@@ -289,8 +289,12 @@ TEST_P(each_input, short_files_read_as_zero_and_long_files_as_far_as_needed)
     const bytes planar = test_picture(5, 3);
     const std::vector<bytes> full = layout_files(kind, planar, 5, 3);
     // Each file cut at several lengths: nothing, three bytes, all but the last byte; a
-    // BMP or PPM file keeps its header.
-    const std::size_t header = kind == layout::bmp ? 54 : kind == layout::ppm ? std::string("P6\n5 3\n255\n").size() : 0;
+    // BMP, PPM or PAM file keeps its header.
+    const std::string pam_header = "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+    const std::size_t header = kind == layout::bmp   ? 54
+                               : kind == layout::ppm ? std::string("P6\n5 3\n255\n").size()
+                               : kind == layout::pam ? pam_header.size()
+                                                     : 0;
     for (const std::size_t keep : {header, header + 3, full.front().size() - 1}) {
         SCOPED_TRACE("keeping " + std::to_string(keep) + " bytes");
         std::vector<bytes> cut = full;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's recipes, as written there: the line that puts rgbconv on the PATH,
 # the ImageMagick recipes on test pictures of several sizes (odd and even widths), the
-# pipelines, and the folder conversion; checks that every layout rgbconv reads or writes
-# agrees with ImageMagick pixel for pixel. Then the BMP files that ImageMagick, netpbm,
+# pipelines, the folder conversion, and the folder spread over hosts by GNU parallel;
+# checks that every layout rgbconv reads or writes agrees with ImageMagick pixel for
+# pixel. Then the BMP files that ImageMagick, netpbm,
 # Pillow and ffmpeg write, from files and pipes, and PPM files both ways.
 # Usage: tests/interop_test.sh README.md path/to/rgbconv
 # Exit status 77 (skipped) when ImageMagick is missing, unless CI is set.
@@ -60,7 +61,7 @@ for size in 7x5 64x9 61x37 1x1; do
 
     cd "$dir"
     for f in photo-planes photo-cpi photo-cli photo-bmp pixels-bmp planes-rgb pixels-rgb lines-rgb picture-rgb \
-        piped-bmp piped-rgb piped-cli piped-ppm piped-cpi android-fb linux-fb camera-16 capture; do
+        piped-bmp piped-rgb piped-cli piped-ppm piped-cpi piped-pam android-fb linux-fb camera-16 capture; do
         check "$f.png equals photo.png" same_pixels "$f.png" photo.png
     done
     # rgbconv's raw files against ImageMagick's own exports of the same picture.
@@ -323,6 +324,62 @@ for i in 1 2 3 4 5; do
     check "picture $i.bmp becomes picture $i.rgb" cmp "picture $i.rgb" "picture $i.expected"
 done
 cd - > /dev/null
+
+# The hosts recipes, each in a folder of BMP files whose names have spaces, compared
+# byte for byte with rgbconv's conversion here: with this machine's login ':' for the
+# hosts, and with two stand-in hosts, reached through a stand-in for ssh that runs each
+# command in a folder of that host's, so that the files go there and back through rsync
+# as to a remote host and must be gone from there afterwards.
+nth_block() { # nth_block MARKER-TEXT END-MARKER-TEXT N
+    awk -v start="<!-- $1" -v end="<!-- $2" -v n="$3" 'index($0, start) == 1 {on = 1} index($0, end) == 1 {on = 0}
+        on && /^```bash$/ {block++; inside = 1; next} inside && /^```$/ {inside = 0; next} inside && block == n' "$readme"
+}
+if command -v parallel > /dev/null; then
+    echo "hosts recipes"
+    cat > "$work/ssh-stand-in" <<'EOF'
+#!/usr/bin/env bash
+# ssh [OPTIONS] HOST [--] COMMAND...: COMMAND run by bash in the host's folder, as sshd runs it.
+while [[ "$1" == -* ]]; do case "$1" in -l | -p | -o | -i | -F) shift 2 ;; *) shift ;; esac; done
+host=$1
+shift
+[ "${1:-}" = -- ] && shift
+mkdir -p "$HOSTS_DIR/$host" && cd "$HOSTS_DIR/$host" && exec bash -c "$*"
+EOF
+    chmod +x "$work/ssh-stand-in"
+    mkdir -p "$work/home/.parallel" && touch "$work/home/.parallel/will-cite"  # no citation notice
+    hosts_ways=(":")
+    if command -v rsync > /dev/null; then
+        hosts_ways+=("1/alpha,1/beta")
+    else
+        echo "  (rsync is not installed: the stand-in hosts are skipped)"
+        [ -n "${CI:-}" ] && failures=$((failures + 1))
+    fi
+    for n in 1 2; do
+        recipe=$(nth_block "hosts recipe" "end of hosts recipe" "$n")
+        [ -n "$recipe" ] || { echo "no hosts recipe $n found in $readme"; exit 1; }
+        for hosts in "${hosts_ways[@]}"; do
+            dir="$work/hosts-$n-${hosts//[^a-z]/}"
+            mkdir -p "$dir/here" "$dir/hosts" && cd "$dir/here"
+            for i in 1 2 3 4 5; do
+                convert -size "${i}7x$i" -depth 8 gradient:'#ff2000-#0040ff' -alpha off "BMP3:picture $i.bmp"
+                rgbconv "picture $i.bmp" "../expected $i.rgb"
+            done
+            HOME="$work/home" PARALLEL_SSH="$work/ssh-stand-in" HOSTS_DIR="$dir/hosts" \
+                bash -euo pipefail -c "$(sed "s|^hosts=[^ ]*|hosts=$hosts|" <<< "$recipe")" > ../out 2> ../err ||
+                { echo "  FAIL hosts recipe $n with $hosts: $(head -3 ../err)"; failures=$((failures + 1)); }
+            for i in 1 2 3 4 5; do
+                check "recipe $n with hosts $hosts: picture $i.rgb is the conversion here" \
+                    cmp "picture $i.rgb" "../expected $i.rgb"
+            done
+            check "recipe $n with hosts $hosts: nothing else here, nothing left on the hosts" \
+                test "$(ls | wc -l) $(find ../hosts -type f | wc -l)" = "10 0"
+            cd - > /dev/null
+        done
+    done
+else
+    echo "  (GNU parallel is not installed: the hosts recipes are skipped)"
+    [ -n "${CI:-}" ] && failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures interop checks failed"; exit 1; }
 echo "all interop checks passed"

@@ -21,12 +21,25 @@ std::string ppm_header_of(std::uint64_t width, std::uint64_t height)
     return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
 }
 
+std::string pam_header_of(std::uint64_t width, std::uint64_t height)
+{
+    return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
+           "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+}
+
+// The header of the layouts that have one of a length that depends on the size.
+std::string netpbm_header_of(layout kind, std::uint64_t width, std::uint64_t height)
+{
+    return kind == layout::pam ? pam_header_of(width, height) : ppm_header_of(width, height);
+}
+
 std::uint64_t file_size(layout kind, std::uint64_t width, std::uint64_t height)
 {
     switch (kind) {
     case layout::planes: return width * height;
     case layout::bmp: return 54 + stride_of(width) * height;
-    case layout::ppm: return ppm_header_of(width, height).size() + 3 * width * height;
+    case layout::ppm:
+    case layout::pam: return netpbm_header_of(kind, width, height).size() + 3 * width * height;
     default: return 3 * width * height;
     }
 }
@@ -61,8 +74,10 @@ sample_place place_of(layout kind, std::uint64_t width, std::uint64_t height, st
     case layout::cpi: return {0, (r * width + c) * 3 + k};
     case layout::cli: return {0, (3 * r + k) * width + c};
     case layout::bmp: return {0, 54 + bmp_pixel_place(height, stride_of(width), true, r, c, k)};
-    case layout::ppm: return {0, ppm_header_of(width, height).size() + (r * width + c) * 3 + k};
+    case layout::ppm:
+    case layout::pam: return {0, netpbm_header_of(kind, width, height).size() + (r * width + c) * 3 + k};
     case layout::png: break;  // deflated: no sample has a place of its own (png_test_files.hpp)
+    case layout::pgm: break;  // grey: each pixel the luma of all three (netpbm_test.cpp)
     }
     return {};
 }
@@ -121,8 +136,8 @@ std::vector<bytes> layout_files(layout kind, const bytes& planar, int width, int
         const bytes header = written_bmp_header(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         std::copy(header.begin(), header.end(), files[0].begin());
     }
-    if (kind == layout::ppm) {
-        const std::string header = ppm_header_of(w, h);
+    if (kind == layout::ppm || kind == layout::pam) {
+        const std::string header = netpbm_header_of(kind, w, h);
         std::copy(header.begin(), header.end(), files[0].begin());
     }
     for_each_sample(w, h, [&](std::uint64_t k, std::uint64_t r, std::uint64_t c) {
@@ -155,6 +170,8 @@ const char* layout_title(layout kind)
     case layout::bmp: return "bmp";
     case layout::ppm: return "ppm";
     case layout::png: return "png";
+    case layout::pgm: return "pgm";
+    case layout::pam: return "pam";
     }
     return "?";
 }

@@ -35,8 +35,9 @@ bytes planar_from(layout kind, const std::vector<bytes>& files, int width, int h
 
 // The layouts whose bytes are a formula of the samples' places. A PNG file's bytes are
 // what deflate makes of them: its tests (png_test.cpp) compare pixels, through a PNG
-// coder of their own.
-inline const layout all_layouts[] = {layout::rgb, layout::planes, layout::cpi, layout::cli, layout::bmp, layout::ppm};
+// coder of their own. A PGM file holds the luma of the colours (netpbm_test.cpp).
+inline const layout all_layouts[] = {layout::rgb, layout::planes, layout::cpi, layout::cli,
+                                     layout::bmp, layout::ppm,    layout::pam};
 const char* layout_title(layout kind);
 
 // A raw file with a header, padded lines and several pictures, as --offset, --stride and

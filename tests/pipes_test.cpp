@@ -42,7 +42,7 @@ std::string text_of(const std::optional<bytes>& b)
 }
 
 // The one-file layouts, which have a "-" form.
-const layout streamed_layouts[] = {layout::rgb, layout::cpi, layout::cli, layout::bmp, layout::ppm};
+const layout streamed_layouts[] = {layout::rgb, layout::cpi, layout::cli, layout::bmp, layout::ppm, layout::pam};
 
 // Which ends of the conversion are pipes.
 enum class piped { both, input, output };
@@ -234,7 +234,7 @@ TEST_F(streams, name_their_layout_by_a_prefix_that_wins_over_the_extension)
 
     const child_result bare = shell("cat in.bmp | rgbconv -s 3x2 - out.rgb");
     EXPECT_EQ(bare.exit_status, 2);
-    EXPECT_EQ(bare.err, "rgbconv: '-' is standard input; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:- or png:-\n"
+    EXPECT_EQ(bare.err, "rgbconv: '-' is standard input; give its layout before it: rgb:-, cpi:-, cli:-, bmp:-, ppm:-, png:-, pgm:- or pam:-\n"
                         "Try 'rgbconv --help'.\n");
     const child_result many = shell("rgbconv -t bmp cpi:-");
     EXPECT_EQ(many.exit_status, 1);

@@ -8,6 +8,7 @@ Usage: sample_formats_test.py RGBCONV
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -262,6 +263,16 @@ def main():
              "framed.cpi", "-F", "rgba64le", "back.cpi"])
         check("the second of two padded pictures after a header", read_files("cpi", "back"), [big])
 
+        # A grey picture drawn at the terminal: one plane for all three colours, in 24-bit
+        # colour escapes whose red, green and blue are equal.
+        run(["-s", size, "in8.cpi", "-F", "gray", "grey.cpi"])
+        shown = subprocess.run([RGBCONV, "--show", "-s", size, "-f", "gray", "grey.cpi"], capture_output=True,
+                               env=dict(os.environ, COLUMNS="40", LINES="12", COLORTERM="truecolor"))
+        colours = re.findall(rb"\033\[[34]8;2;(\d+);(\d+);(\d+)m", shown.stdout)
+        if shown.returncode != 0 or not colours or any(len(set(c)) != 1 for c in colours):
+            failures.append(f"--show -f gray: exit {shown.returncode}, {len(colours)} colours, "
+                            f"{shown.stderr.decode().strip()}")
+
         # Formats a layout cannot hold, and names that are no format's: usage errors.
         run(["-s", size, "in8.cpi", "in8.bmp"])
         refusals = [
@@ -271,6 +282,8 @@ def main():
             (["-s", size, "in8.cpi", "-F", "bgra", "x.bmp"], "describes a raw file"),
             (["-s", size, "-f", "rgba32", "in8.cpi", "x.bmp"], "names no sample format; use one of rgb24 bgr24"),
             (["-s", size, "in8.cpi", "-F", "yuv420p", "x.cpi"], "names no sample format"),
+            (["-t", "png", "-F", "bgra", "in8.bmp"], "-F bgra describes a raw file; each output of -t png is PNG"),
+            (["-t", "planes", "-s", size, "-F", "gray", "in8.cpi"], "-F gray does not fit each output of -t planes"),
         ]
         for args, reason in refusals:
             done = run(args, expect_status=2)

@@ -297,7 +297,7 @@ TEST_F(shared_folder, control_bytes_in_names_and_words_are_shown_escaped)
         {{"a\x1b[2Jb.rgb", "x.cpi", "-s", "4x3"}, "", "rgbconv: 'a'$'\\033''[2Jb.rgb': No such file or directory\n"},
         {{"in.rgb", "two\nlines.cpx", "-s", "4x3"}, "",
          "rgbconv: 'two'$'\\n''lines.cpx': the extension names no layout; use .rgb, .r .g .b, .cpi, .cli, "
-         ".bmp, .ppm or .png\nTry 'rgbconv --help'.\n"},
+         ".bmp, .ppm, .png, .pgm or .pam\nTry 'rgbconv --help'.\n"},
         {{"-s", "5x3", "in.rgb", "no/sub\ndir.cpi"}, "",
          "rgbconv: 'no/sub'$'\\n''dir.cpi': No such file or directory; 'no/sub'$'\\n''dir.cpi' was not created\n"},
         {{"-\x07"}, "", "rgbconv: unknown option '-'$'\\a'\nTry 'rgbconv --help'.\n"},

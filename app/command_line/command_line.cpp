@@ -245,7 +245,8 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         if (files.empty())
             return usage_error(io, "-t " + *parsed.to + " needs the files to convert");
         if (const std::optional<std::string> refused =
-                format_refusal({.kind = *to_kind, .base_name = "NAME", .format = *out_format}, "-F"))
+                format_refusal({.kind = *to_kind, .base_name = {}, .format = *out_format}, "-F",
+                               "each output of -t " + std::string(record_of(*to_kind).name)))
             return usage_error(io, *refused);
         if (raw_model_given(parsed) || parsed.format)
             for (const std::string& file : files) {

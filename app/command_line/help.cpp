@@ -18,7 +18,7 @@ constexpr const char* help_before_layouts =
     "  or:  rgbconv --guess [--show] FILE\n"
     "  or:  rgbconv --show [-s WIDTHxHEIGHT|auto] FILE\n"
     "  or:  rgbconv -t LAYOUT [-s WIDTHxHEIGHT|auto] [-o DIR] [-j N] FILE...\n"
-    "Convert an image between seven layouts, and a raw one between sample formats.\n"
+    "Convert an image between nine layouts, and a raw one between sample formats.\n"
     "\n"
     "With no arguments, rgbconv shows a numbered menu of conversions and asks for a\n"
     "base name (without extension) and the image size.\n"
@@ -157,12 +157,14 @@ std::string formats_help()
     std::string text = "Sample formats of a raw file (-f, -F), and the bytes of a pixel:";
     const std::span<const sample_format> formats = sample_formats();
     for (std::size_t i = 0; i < formats.size(); ++i) {
-        text += std::string(" ") + formats[i].name;
+        text.append(" ").append(formats[i].name);
         const bool last_of_size = i + 1 == formats.size() || formats[i + 1].pixel_bytes() != formats[i].pixel_bytes() ||
                                   formats[i + 1].packed() != formats[i].packed();
         if (last_of_size)
-            text += " " + std::to_string(formats[i].pixel_bytes()) + (formats[i].packed() ? " (pixel interleave only)" : "") +
-                    (i + 1 == formats.size() ? "." : ";");
+            text.append(" ")
+                .append(std::to_string(formats[i].pixel_bytes()))
+                .append(formats[i].packed() ? " (pixel interleave only)" : "")
+                .append(i + 1 == formats.size() ? "." : ";");
     }
     return wrapped(text + " A 0 is padding, ignored when read and written as 255. In .rgb and .cli files each "
                           "sample has a plane or a line of its own; the plane files take a format's sample size only. "

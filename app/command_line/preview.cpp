@@ -48,7 +48,7 @@ void preview::take(const band& b, const planar_band& planar)
             const auto at = static_cast<std::size_t>(drawn_row * drawn_.width + drawn_column);
             const std::size_t pixel = i * b.columns + c;
             for (std::size_t k = 0; k < drawn_channels; ++k)
-                sums_[drawn_channels * at + k] += planar.plane[k][pixel];
+                sums_[drawn_channels * at + k] += planar.colour_plane(k)[pixel];
             ++counts_[at];
         }
     }

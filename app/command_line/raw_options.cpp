@@ -39,12 +39,13 @@ result<sample_format, std::string> output_format_of(const request& parsed)
     return format_named(parsed.output_format, "-F");
 }
 
-std::optional<std::string> format_refusal(const named_image& image, const char* option)
+std::optional<std::string> format_refusal(const named_image& image, const char* option,
+                                          const std::optional<std::string>& shown)
 {
     if (image.format == packed_rgb24())
         return std::nullopt;
     const layout_record& record = record_of(image.kind);
-    const std::string name = shown_name(file_names(image).front());
+    const std::string name = shown.value_or(shown_name(file_names(image).front()));
     if (!record.raw)
         return std::string(option) + " " + image.format.name + " describes a raw file; " + name + " is " + record.words +
                ", whose header says how its samples lie";

@@ -30,7 +30,9 @@ result<sample_format, std::string> input_format_of(const request& parsed);
 result<sample_format, std::string> output_format_of(const request& parsed);
 
 // The usage error's reason where a format given with -f or -F (`option`) cannot
-// describe `image`: it is not raw, or its layout cannot hold the format.
-std::optional<std::string> format_refusal(const named_image& image, const char* option);
+// describe `image` (named as `shown`, or by its first file): it is not raw, or its
+// layout cannot hold the format.
+std::optional<std::string> format_refusal(const named_image& image, const char* option,
+                                          const std::optional<std::string>& shown = std::nullopt);
 
 }  // namespace rgbconv

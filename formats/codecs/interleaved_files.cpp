@@ -87,14 +87,6 @@ private:
     raw_geometry g_;
 };
 
-opened_reader open_interleaved(image_input& in, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_input(in, g, record_of(in.kind).lines_in(in.format));
-    if (!raw)
-        return raw.error();
-    return std::make_unique<interleaved_reader>(in, *raw);
-}
-
 // Packs and writes a band of the .cpi or .cli file, packed.
 class interleaved_writer final : public image_writer {
 public:
@@ -133,34 +125,26 @@ private:
     raw_geometry g_;
 };
 
-opened_writer open_interleaved_writer(const image_output& out, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_output(out, g);
-    if (!raw)
-        return raw.error();
-    return std::make_unique<interleaved_writer>(out, *raw);
-}
-
 }  // namespace
 
 opened_reader read_cpi(image_input& in, const image_geometry& g)
 {
-    return open_interleaved(in, g);
+    return open_raw_reader<interleaved_reader>(in, g);
 }
 
 opened_writer write_cpi(const image_output& out, const image_geometry& g)
 {
-    return open_interleaved_writer(out, g);
+    return open_raw_writer<interleaved_writer>(out, g);
 }
 
 opened_reader read_cli(image_input& in, const image_geometry& g)
 {
-    return open_interleaved(in, g);
+    return open_raw_reader<interleaved_reader>(in, g);
 }
 
 opened_writer write_cli(const image_output& out, const image_geometry& g)
 {
-    return open_interleaved_writer(out, g);
+    return open_raw_writer<interleaved_writer>(out, g);
 }
 
 }  // namespace rgbconv

@@ -15,7 +15,12 @@ constexpr const char* cpi_files[] = {".cpi"};
 constexpr const char* cli_files[] = {".cli"};
 constexpr const char* bmp_files[] = {".bmp"};
 constexpr const char* ppm_files[] = {".ppm"};
+constexpr const char* pgm_files[] = {".pgm"};
+constexpr const char* pam_files[] = {".pam"};
 constexpr const char* png_files[] = {".png"};
+
+// Any netpbm file is read under each netpbm name: each holds the most any of them does.
+constexpr pixel_format netpbm_most = {3, true, 2};
 
 std::uint64_t image_bytes(const image_geometry& g) { return g.image_bytes; }
 std::uint64_t plane_bytes(const image_geometry& g) { return g.plane_bytes; }
@@ -143,13 +148,15 @@ constexpr layout_record records[] = {
     {.kind = layout::ppm,
      .name = "ppm",
      .words = "PPM",
-     .help = "binary netpbm pixmap (P6), 8-bit samples",
+     .help = "netpbm pixmap (P6), 8 or 16 bits a sample; each\nnetpbm name reads P5, P6 and P7 alike",
      .extensions = ppm_files,
      .signature = "P6",
+     .pixels = netpbm_most,
+     .most_pixel_bytes = netpbm_most.pixel_bytes(),
      .file_bytes = ppm_file_bytes,
      .place = ppm_place,
-     .header_size = read_ppm_size,
-     .reader = read_ppm,
+     .header_size = read_netpbm_size,
+     .reader = read_netpbm,
      .writer = write_ppm},
     {.kind = layout::png,
      .name = "png",
@@ -162,6 +169,32 @@ constexpr layout_record records[] = {
      .header_size = read_png_size,
      .reader = read_png,
      .writer = write_png},
+    {.kind = layout::pgm,
+     .name = "pgm",
+     .words = "PGM",
+     .help = "netpbm greymap (P5), 8 or 16 bits a sample",
+     .extensions = pgm_files,
+     .signature = "P5",
+     .pixels = netpbm_most,
+     .most_pixel_bytes = netpbm_most.pixel_bytes(),
+     .file_bytes = pgm_file_bytes,
+     .place = pgm_place,
+     .header_size = read_netpbm_size,
+     .reader = read_netpbm,
+     .writer = write_pgm},
+    {.kind = layout::pam,
+     .name = "pam",
+     .words = "PAM",
+     .help = "netpbm PAM (P7): grey or RGB, with alpha or not,\n8 or 16 bits a sample",
+     .extensions = pam_files,
+     .signature = "P7",
+     .pixels = netpbm_most,
+     .most_pixel_bytes = netpbm_most.pixel_bytes(),
+     .file_bytes = pam_file_bytes,
+     .place = pam_place,
+     .header_size = read_netpbm_size,
+     .reader = read_netpbm,
+     .writer = write_pam},
 };
 
 constexpr bool in_enum_order()

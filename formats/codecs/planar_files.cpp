@@ -87,14 +87,6 @@ private:
     raw_place place_;
 };
 
-opened_reader open_plane_runs(image_input& in, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_input(in, g, record_of(in.kind).lines_in(in.format));
-    if (!raw)
-        return raw.error();
-    return std::make_unique<plane_runs_reader>(in, *raw);
-}
-
 // Writes each stored plane of a band, packed.
 class plane_runs_writer final : public image_writer {
 public:
@@ -130,34 +122,26 @@ private:
     raw_place place_;
 };
 
-opened_writer open_plane_runs_writer(const image_output& out, const image_geometry& g)
-{
-    result<raw_geometry> raw = raw_geometry_of_output(out, g);
-    if (!raw)
-        return raw.error();
-    return std::make_unique<plane_runs_writer>(out, *raw);
-}
-
 }  // namespace
 
 opened_reader read_rgb(image_input& in, const image_geometry& g)
 {
-    return open_plane_runs(in, g);
+    return open_raw_reader<plane_runs_reader>(in, g);
 }
 
 opened_writer write_rgb(const image_output& out, const image_geometry& g)
 {
-    return open_plane_runs_writer(out, g);
+    return open_raw_writer<plane_runs_writer>(out, g);
 }
 
 opened_reader read_planes(image_input& in, const image_geometry& g)
 {
-    return open_plane_runs(in, g);
+    return open_raw_reader<plane_runs_reader>(in, g);
 }
 
 opened_writer write_planes(const image_output& out, const image_geometry& g)
 {
-    return open_plane_runs_writer(out, g);
+    return open_raw_writer<plane_runs_writer>(out, g);
 }
 
 bool same_planes(const sample_format& from, const sample_format& to)

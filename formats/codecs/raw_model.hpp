@@ -2,6 +2,8 @@
 // What the readers of the raw layouts share: the raw geometry of an open input, as the
 // model of its files places its picture (geometry.hpp).
 
+#include <memory>
+
 #include "formats/codec.hpp"
 
 namespace rgbconv {
@@ -13,6 +15,25 @@ result<raw_geometry> raw_geometry_of_input(image_input& in, const image_geometry
 // The raw geometry of the packed file of output `out` at size `g`; or the reason there
 // is none (its length does not fit 64 bits).
 result<raw_geometry> raw_geometry_of_output(const image_output& out, const image_geometry& g);
+
+// The reader or writer of a raw layout opened on its raw geometry.
+template <typename Reader>
+result<std::unique_ptr<image_reader>> open_raw_reader(image_input& in, const image_geometry& g)
+{
+    result<raw_geometry> raw = raw_geometry_of_input(in, g, record_of(in.kind).lines_in(in.format));
+    if (!raw)
+        return raw.error();
+    return std::unique_ptr<image_reader>(std::make_unique<Reader>(in, *raw));
+}
+
+template <typename Writer>
+result<std::unique_ptr<image_writer>> open_raw_writer(const image_output& out, const image_geometry& g)
+{
+    result<raw_geometry> raw = raw_geometry_of_output(out, g);
+    if (!raw)
+        return raw.error();
+    return std::unique_ptr<image_writer>(std::make_unique<Writer>(out, *raw));
+}
 
 // Calls transfer(file offset, index in the band, bytes) for each run of the band's
 // lines: `lines` lines from the one at `first`, each `bytes` long and a stride apart,

@@ -200,7 +200,7 @@ void output_file::remove_leftovers(bool committed)
 {
     for (folder_entry* name : {&temporary_name_, &aside_name_}) {
         const std::string entry = name->c_str();
-        if (!name->remove() && committed) {
+        if (!name->remove_freed_behind() && committed) {
             old_content_not_removed_ = errno;
             old_content_left_at_ = beside_target(entry);
             name->forget();

@@ -1,5 +1,7 @@
 #include "formats/files/temporary_names.hpp"
 
+#include "formats/files/freed_behind.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,6 +35,13 @@ folder_entry& folder_entry::operator=(folder_entry&& other) noexcept
         other.name_.clear();
     }
     return *this;
+}
+
+bool folder_entry::remove_freed_behind()
+{
+    if (!name_.empty() && rgbconv::remove_freed_behind(folder_, name_))
+        name_.clear();
+    return name_.empty();
 }
 
 bool folder_entry::remove()

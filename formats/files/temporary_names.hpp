@@ -26,6 +26,8 @@ public:
     void forget() { name_.clear(); }
     // Removes the file by its name now; true when the name is gone.
     bool remove();
+    // The same, a large file's pages freed after this process has moved on (freed_behind.hpp).
+    bool remove_freed_behind();
 
 private:
     int folder_ = -1;

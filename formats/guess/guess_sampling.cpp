@@ -88,6 +88,127 @@ struct row_run {
     std::uint64_t last;
 };
 
+// The sums of sum_rows in integers, in halves where a mean of two is taken: exactly the
+// sums of the doubles it gives, which hold integers and halves far below 2^53. A chunk
+// of a run is summed in 32 bits, whose lanes the compiler can vectorise, and added to
+// 64-bit totals: chunk_columns keeps the largest sum, of the squared dips, below 2^31.
+constexpr std::size_t chunk_columns = 256;
+
+struct run_sums {
+    std::int32_t above = 0, shifted_halves = 0, left = 0, dip_halves = 0, dip_quarter_squares = 0;
+    std::int32_t products[channels] = {}, squares[channels] = {};
+    std::int64_t not_copied = 0;  // samples unlike the one above, over the whole run
+    std::int64_t not_flat = 0;    // samples unlike the one on their left
+};
+
+struct row_totals {
+    std::int64_t above = 0, shifted_halves = 0, left = 0, dip_halves = 0, dip_quarter_squares = 0;
+    std::int64_t products[channels] = {}, squares[channels] = {};
+};
+
+void add(const run_sums& chunk, row_totals& t)
+{
+    t.above += chunk.above;
+    t.shifted_halves += chunk.shifted_halves;
+    t.left += chunk.left;
+    t.dip_halves += chunk.dip_halves;
+    t.dip_quarter_squares += chunk.dip_quarter_squares;
+    for (std::size_t k = 0; k < channels; ++k) {
+        t.products[k] += chunk.products[k];
+        t.squares[k] += chunk.squares[k];
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define RGBCONV_SUM_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RGBCONV_SUM_CLONES
+#endif
+
+// Sums `columns` pixels from above[k] and row[k], channel k of the first pixel in the row
+// above and in the row, each next one `Step` bytes on (`step` where Step is 0), into
+// `chunk`'s 32-bit sums, set anew; its counts of unlike samples go on adding up. Each
+// pixel has a neighbour on both sides.
+template <std::size_t Step>
+RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsigned char* const* row, std::size_t step,
+                                  std::size_t columns, run_sums& chunk)
+{
+    const std::size_t s = Step != 0 ? Step : step;
+    const unsigned char* __restrict a0 = above[0];
+    const unsigned char* __restrict a1 = above[1];
+    const unsigned char* __restrict a2 = above[2];
+    const unsigned char* __restrict r0 = row[0];
+    const unsigned char* __restrict r1 = row[1];
+    const unsigned char* __restrict r2 = row[2];
+    std::int32_t up_sum = 0, shifted_sum = 0, left_sum = 0, dip_sum = 0, dip_squares = 0;
+    std::int32_t p0 = 0, p1 = 0, p2 = 0, q0 = 0, q1 = 0, q2 = 0, unlike_above = 0, unlike_left = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t i = c * s;
+        const int x0 = r0[i], x1 = r1[i], x2 = r2[i];
+        const int u0 = a0[i], u1 = a1[i], u2 = a2[i];
+        const int l0 = r0[i - s], l1 = r1[i - s], l2 = r2[i - s];
+        const int d0 = x0 - u0, d1 = x1 - u1, d2 = x2 - u2;
+        const int up = std::abs(d0) + std::abs(d1) + std::abs(d2);
+        const int shifted = std::abs(x0 - a0[i - s]) + std::abs(x0 - a0[i + s]) + std::abs(x1 - a1[i - s]) +
+                            std::abs(x1 - a1[i + s]) + std::abs(x2 - a2[i - s]) + std::abs(x2 - a2[i + s]);
+        const int dip = 2 * up - shifted;
+        up_sum += up;
+        shifted_sum += shifted;
+        left_sum += std::abs(x0 - l0) + std::abs(x1 - l1) + std::abs(x2 - l2);
+        dip_sum += dip;
+        dip_squares += dip * dip;
+        p0 += d0 * d1;
+        p1 += d1 * d2;
+        p2 += d2 * d0;
+        q0 += d0 * d0;
+        q1 += d1 * d1;
+        q2 += d2 * d2;
+        unlike_above += (d0 != 0) + (d1 != 0) + (d2 != 0);
+        unlike_left += (x0 != l0) + (x1 != l1) + (x2 != l2);
+    }
+    chunk.above = up_sum;
+    chunk.shifted_halves = shifted_sum;
+    chunk.left = left_sum;
+    chunk.dip_halves = dip_sum;
+    chunk.dip_quarter_squares = dip_squares;
+    chunk.products[0] = p0;
+    chunk.products[1] = p1;
+    chunk.products[2] = p2;
+    chunk.squares[0] = q0;
+    chunk.squares[1] = q1;
+    chunk.squares[2] = q2;
+    chunk.not_copied += unlike_above;
+    chunk.not_flat += unlike_left;
+}
+
+// The same for the first or the last column of a run, `at` and `left` and `right` its
+// samples' places (where it has no neighbour on one side, the other side's stands in),
+// added to the totals.
+void sum_edge(const unsigned char* const* above, const unsigned char* const* row, const std::uint64_t* steps,
+              std::uint64_t at, std::uint64_t left, std::uint64_t right, run_sums& run, row_totals& t)
+{
+    int change[channels];
+    int dip = 0;
+    for (std::size_t k = 0; k < channels; ++k) {
+        const std::uint64_t s = steps[k];
+        const int x = row[k][at * s], up = above[k][at * s], beside = row[k][left * s];
+        const int shifted = std::abs(x - above[k][left * s]) + std::abs(x - above[k][right * s]);
+        t.above += std::abs(x - up);
+        t.shifted_halves += shifted;
+        t.left += std::abs(x - beside);
+        dip += 2 * std::abs(x - up) - shifted;
+        change[k] = x - up;
+        run.not_copied += x != up;
+        run.not_flat += x != beside;
+    }
+    t.dip_halves += dip;
+    t.dip_quarter_squares += dip * dip;
+    for (std::size_t k = 0; k < channels; ++k) {
+        t.products[k] += change[k] * change[(k + 1) % channels];
+        t.squares[k] += change[k] * change[k];
+    }
+}
+
 // The repeats along one run: each sample against the one d columns to its left, where
 // that lies in the columns read, and for d = 0 against the one above, so that the runs
 // looked at for repeats are compared with themselves.
@@ -166,56 +287,58 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     std::vector<const unsigned char*> fetched(extents.size());
     if (failure f = reader.fetch(extents, fetched))
         return f;
+    const bool steps_of_one = steps[0] == 1 && steps[1] == 1 && steps[2] == 1;
+    const bool steps_of_a_pixel = steps[0] == channels && steps[1] == channels && steps[2] == channels;
+    row_totals totals;
     for (std::uint64_t j = 0; j < rows; ++j) {
         const unsigned char* const* bytes = fetched.data() + per_run * j;
-        bool copied = true;
-        bool flat = true;
-        // Sums of whole numbers within a run, the shifted ones twice over, added once.
-        std::int64_t above_sum = 0, shifted_twice = 0, left_sum = 0, dips_twice = 0, dip_squares_4 = 0;
-        std::int64_t products[most_channels] = {}, squares[most_channels] = {};
-        for (std::uint64_t c = runs[j].first; c <= runs[j].last; ++c) {
-            const std::uint64_t at = c - read[j].first;
-            const std::uint64_t left = (c > 0 ? c - 1 : c + 1) - read[j].first;
-            const std::uint64_t right = (c + 1 < width ? c + 1 : c - 1) - read[j].first;
-            int change[most_channels];
-            int dip_twice = 0;
-            for (std::size_t k = 0; k < channels; ++k) {
-                const std::uint64_t step = steps[k];
-                const unsigned char* above = bytes[2 * k];
-                const unsigned char* row = bytes[2 * k + 1];
-                const int x = row[at * step];
-                const int up = above[at * step];
-                const int beside = row[left * step];
-                const int shifted = std::abs(x - above[left * step]) + std::abs(x - above[right * step]);
-                above_sum += std::abs(x - up);
-                shifted_twice += shifted;
-                left_sum += std::abs(x - beside);
-                dip_twice += 2 * std::abs(x - up) - shifted;
-                change[k] = x - up;
-                copied = copied && x == up;
-                flat = flat && x == beside;
-            }
-            dips_twice += dip_twice;
-            dip_squares_4 += dip_twice * dip_twice;
-            for (std::size_t k = 0; k < channels; ++k) {
-                products[k] += change[k] * change[(k + 1) % channels];
-                squares[k] += change[k] * change[k];
-            }
-        }
-        sums.above += static_cast<double>(above_sum);
-        sums.shifted += 0.5 * static_cast<double>(shifted_twice);
-        sums.left += static_cast<double>(left_sum);
-        sums.dip += 0.5 * static_cast<double>(dips_twice);
-        sums.dip_squares += 0.25 * static_cast<double>(dip_squares_4);
+        const unsigned char* run_above[channels];
+        const unsigned char* run_row[channels];
         for (std::size_t k = 0; k < channels; ++k) {
-            sums.change_products[k] += static_cast<double>(products[k]);
-            sums.change_squares[k] += static_cast<double>(squares[k]);
+            run_above[k] = bytes[2 * k];
+            run_row[k] = bytes[2 * k + 1];
         }
+        run_sums run;
+        // The columns with a neighbour on both sides, by chunks; then the edges.
+        const std::uint64_t inner_first = std::max<std::uint64_t>(runs[j].first, 1);
+        const std::uint64_t inner_last = std::min(runs[j].last, width - 2);
+        const auto inner = static_cast<std::size_t>(inner_last + 1 > inner_first ? inner_last + 1 - inner_first : 0);
+        for (std::size_t done = 0; done < inner; done += chunk_columns) {
+            // Channel k of the chunk's first pixel, in the row above and in the row.
+            const unsigned char* above[channels];
+            const unsigned char* row[channels];
+            for (std::size_t k = 0; k < channels; ++k) {
+                above[k] = run_above[k] + (inner_first + done - read[j].first) * steps[k];
+                row[k] = run_row[k] + (inner_first + done - read[j].first) * steps[k];
+            }
+            const std::size_t columns = std::min(chunk_columns, inner - done);
+            if (steps_of_one)
+                sum_chunk<1>(above, row, 1, columns, run);
+            else if (steps_of_a_pixel)
+                sum_chunk<channels>(above, row, channels, columns, run);
+            else
+                sum_chunk<0>(above, row, steps[0], columns, run);
+            add(run, totals);
+        }
+        const std::uint64_t base = read[j].first;
+        if (runs[j].first == 0)
+            sum_edge(run_above, run_row, steps, 0 - base, 1 - base, 1 - base, run, totals);
+        if (runs[j].last == width - 1)
+            sum_edge(run_above, run_row, steps, width - 1 - base, width - 2 - base, width - 2 - base, run, totals);
         sums.pixels += runs[j].last + 1 - runs[j].first;
         ++sums.runs;
-        sums.copied_runs += copied && !flat;
+        sums.copied_runs += run.not_copied == 0 && run.not_flat != 0;
         if (repeats && j % repeat_every == 0)
             sum_repeats(bytes, steps, read[j], runs[j], sums);
+    }
+    sums.above += static_cast<double>(totals.above);
+    sums.shifted += 0.5 * static_cast<double>(totals.shifted_halves);
+    sums.left += static_cast<double>(totals.left);
+    sums.dip += 0.5 * static_cast<double>(totals.dip_halves);
+    sums.dip_squares += 0.25 * static_cast<double>(totals.dip_quarter_squares);
+    for (std::size_t k = 0; k < channels; ++k) {
+        sums.change_products[k] += static_cast<double>(totals.products[k]);
+        sums.change_squares[k] += static_cast<double>(totals.squares[k]);
     }
     return {};
 }
