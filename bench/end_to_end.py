@@ -6,7 +6,7 @@ Every output is checked against the layout built here from the definitions befor
 time is reported. Files go to tmpfs (/dev/shm) where there is one. With --imagemagick,
 ImageMagick's `convert` does each row's conversion too, and its time is shown beside.
 
-    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3] [--idle 5]
+    bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3] [--formats 4096] [--idle 5]
 
 With --idle, the same run then times each row again after that many idle seconds, in a
 second table. The processor's name and how cat copies here (strace) head the tables.
@@ -19,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the clone
+import format_rows  # noqa: E402
 
 ROWS = {
     # row: (input files, output files)
@@ -184,6 +187,9 @@ def main():
                              "of an untimed warm-up run (the cost of memory first touched after the machine "
                              "was idle), in a table of its own")
     parser.add_argument("--idle-runs", type=int, default=5, help="passes after an idle wait")
+    parser.add_argument("--formats", type=int, nargs="*", metavar="SIZE",
+                        help="also time each sample format read to rgb24 and written from it at these sizes "
+                             "(4096 where none is given), beside cat and ImageMagick")
     args = parser.parse_args()
     binary = os.path.realpath(args.rgbconv)
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
@@ -229,6 +235,12 @@ def main():
         print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if with_magick else ""))
         for line in lines:
             print(line)
+    for size in [] if args.formats is None else args.formats or [4096]:
+        with tempfile.TemporaryDirectory(dir=base) as work:
+            results = format_rows.rows(binary, work, size, args.runs, args.imagemagick)
+        print()
+        print(f"the sample formats, pixel interleave, back to back, {args.runs} passes; cat copies the larger file:")
+        print(format_rows.table(results, size))
 
 
 def dialogue(row, width, height):

@@ -62,7 +62,12 @@ def rows(rgbconv, work, size, runs, imagemagick_runs):
                          *[a.format(out) for a in magick]]),
         ):
             ms, best = timed(argv, runs)
-            im_ms = timed(im_argv, imagemagick_runs)[0] if im_argv and imagemagick_runs else None
+            im_ms = None
+            if im_argv and imagemagick_runs:
+                try:
+                    im_ms = timed(im_argv, imagemagick_runs)[0]
+                except subprocess.CalledProcessError:
+                    pass  # beyond ImageMagick's resource limits
             results.append((direction, ms, best, cat_ms, ms / cat_ms, peak_rss_mib(argv), im_ms,
                             im_ms / ms if im_ms else None))
         os.remove(dump)

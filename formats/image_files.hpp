@@ -29,7 +29,8 @@ opened_reader read_cli(image_input& in, const image_geometry& g);
 opened_writer write_cli(const image_output& out, const image_geometry& g);
 
 // BMP: read as its header describes it (every uncompressed kind, run-length encoded
-// 8- and 4-bit pictures); written as 24 bits, rows bottom-up.
+// 8- and 4-bit pictures, alpha where the header gives an alpha mask); written as 24
+// bits, rows bottom-up.
 opened_reader read_bmp(image_input& in, const image_geometry& g);
 opened_writer write_bmp(const image_output& out, const image_geometry& g);
 failure read_bmp_size(const input_file& file, std::int64_t& width, std::int64_t& height);
@@ -51,9 +52,10 @@ sample_place pgm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c
 sample_place ppm_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
 sample_place pam_place(const image_geometry& g, std::uint64_t r, std::uint64_t c, std::size_t k);
 
-// PNG: read in every colour type and bit depth, as 8-bit red, green and blue (16-bit
-// samples as round(v / 257), alpha dropped); written as 8-bit RGB, deflated at the
-// output's compression level, 0 (stored) to 9 (the most search), else at the default.
+// PNG: read in every colour type and bit depth, keeping what the file holds (grey or
+// colour, alpha, 8 or 16 bits) for the band; written as the band holds its pixels,
+// deflated at the output's compression level, 0 (stored) to 9 (the most search), else
+// at the default.
 inline constexpr int png_default_compression = 2;
 opened_reader read_png(image_input& in, const image_geometry& g);
 opened_writer write_png(const image_output& out, const image_geometry& g);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <span>
+#include <vector>
 
 namespace rgbconv::test {
 
@@ -64,6 +65,11 @@ bytes png_chunk(const std::string& type, const bytes& data)
     return chunk;
 }
 
+unsigned png_wide_sample(unsigned v, const png_making& how)
+{
+    return how.low_bytes ? v << 8 | ((v * 7 + 3) & 0xff) : v * 257;
+}
+
 bytes png_file(const bytes& planar, int width, int height, const png_making& how)
 {
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
@@ -97,7 +103,7 @@ bytes png_file(const bytes& planar, int width, int height, const png_making& how
         }
         if (how.bit_depth == 16)
             for (unsigned& x : v)
-                x *= 257;
+                x = png_wide_sample(x, how);
         return v;
     };
 
@@ -153,6 +159,14 @@ bytes png_file(const bytes& planar, int width, int height, const png_making& how
         append(png_chunk("PLTE", plte));
         append(png_chunk("tRNS", bytes(palette.size(), 128)));
     }
+    if (how.trns && (how.colour_type == 0 || how.colour_type == 2)) {
+        bytes trns;
+        for (unsigned v : values(0, 0)) {
+            trns.push_back(static_cast<unsigned char>(v >> 8));
+            trns.push_back(static_cast<unsigned char>(v));
+        }
+        append(png_chunk("tRNS", trns));
+    }
     for (std::size_t at = 0; at < deflated.size(); at += how.idat_bytes)
         append(png_chunk("IDAT", bytes(deflated.begin() + static_cast<std::ptrdiff_t>(at),
                                        deflated.begin() + static_cast<std::ptrdiff_t>(std::min(deflated.size(), at + how.idat_bytes)))));
@@ -160,14 +174,14 @@ bytes png_file(const bytes& planar, int width, int height, const png_making& how
     return file;
 }
 
-std::optional<bytes> planar_of_png(const bytes& file, std::string& reason)
+std::optional<png_decoded> decode_png(const bytes& file, std::string& reason)
 {
     const bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (file.size() < 8 || !std::equal(signature.begin(), signature.end(), file.begin())) {
         reason = "no signature";
         return std::nullopt;
     }
-    std::size_t width = 0, height = 0;
+    png_decoded png;
     bytes deflated;
     bool ended = false;
     for (std::size_t at = 8; at + 12 <= file.size() && !ended;) {
@@ -180,10 +194,13 @@ std::optional<bytes> planar_of_png(const bytes& file, std::string& reason)
             return std::nullopt;
         }
         if (type == "IHDR") {
-            width = get_u32(data);
-            height = get_u32(data + 4);
-            if (length != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) {
-                reason = "not 8-bit RGB, non-interlaced";
+            png.width = get_u32(data);
+            png.height = get_u32(data + 4);
+            png.bit_depth = data[8];
+            png.colour_type = data[9];
+            const bool known_type = png.colour_type == 0 || png.colour_type == 2 || png.colour_type == 4 || png.colour_type == 6;
+            if (length != 13 || (png.bit_depth != 8 && png.bit_depth != 16) || !known_type || data[12] != 0) {
+                reason = "not grey or colour of 8 or 16 bits, non-interlaced";
                 return std::nullopt;
             }
         } else if (type == "IDAT") {
@@ -196,31 +213,49 @@ std::optional<bytes> planar_of_png(const bytes& file, std::string& reason)
         }
         at += 12 + length;
     }
-    const std::size_t line_bytes = 3 * width;
-    bytes raw(height * (line_bytes + 1));
+    const std::size_t channels = png.colour_type == 2 ? 3 : png.colour_type == 4 ? 2 : png.colour_type == 6 ? 4 : 1;
+    const std::size_t sample_bytes = static_cast<std::size_t>(png.bit_depth / 8);
+    const std::size_t pixel_bytes = channels * sample_bytes;
+    const std::size_t line_bytes = pixel_bytes * png.width;
+    bytes raw(png.height * (line_bytes + 1));
     uLongf raw_size = static_cast<uLongf>(raw.size());
     if (!ended || uncompress(raw.data(), &raw_size, deflated.data(), static_cast<uLong>(deflated.size())) != Z_OK ||
         raw_size != raw.size()) {
         reason = "no IEND, or pixels that do not inflate to the size";
         return std::nullopt;
     }
-    bytes planar(3 * width * height);
     bytes above(line_bytes, 0), line(line_bytes);
-    for (std::size_t r = 0; r < height; ++r) {
+    for (std::size_t r = 0; r < png.height; ++r) {
         const unsigned char* in = &raw[r * (line_bytes + 1)];
         if (in[0] > 4) {
             reason = "a filter past 4";
             return std::nullopt;
         }
         for (std::size_t i = 0; i < line_bytes; ++i) {
-            const int a = i >= 3 ? line[i - 3] : 0, c = i >= 3 ? above[i - 3] : 0;
+            const int a = i >= pixel_bytes ? line[i - pixel_bytes] : 0, c = i >= pixel_bytes ? above[i - pixel_bytes] : 0;
             line[i] = static_cast<unsigned char>(in[1 + i] + predicted(in[0], a, above[i], c));
         }
-        for (std::size_t c = 0; c < width; ++c)
-            for (std::size_t k = 0; k < 3; ++k)
-                planar[k * width * height + r * width + c] = line[3 * c + k];
+        for (std::size_t i = 0; i < line_bytes; i += sample_bytes)  // big-endian
+            png.samples.push_back(static_cast<std::uint16_t>(sample_bytes == 2 ? line[i] << 8 | line[i + 1] : line[i]));
         above = line;
     }
+    return png;
+}
+
+std::optional<bytes> planar_of_png(const bytes& file, std::string& reason)
+{
+    const std::optional<png_decoded> png = decode_png(file, reason);
+    if (!png)
+        return std::nullopt;
+    if (png->colour_type != 2 || png->bit_depth != 8) {
+        reason = "not 8-bit RGB";
+        return std::nullopt;
+    }
+    const std::size_t plane = png->width * png->height;
+    bytes planar(3 * plane);
+    for (std::size_t p = 0; p < plane; ++p)
+        for (std::size_t k = 0; k < 3; ++k)
+            planar[k * plane + p] = static_cast<unsigned char>(png->samples[3 * p + k]);
     return planar;
 }
 

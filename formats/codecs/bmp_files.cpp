@@ -34,10 +34,11 @@ unsigned char channel(std::uint32_t value, const bmp_mask& m)
 }
 
 // Decodes `columns` pixels of a line stored as `px` says, the first of them `first_bit`
-// bits into `line`, into the planar rows. False, with the index, when a pixel's palette
-// index is past the palette.
+// bits into `line`, into the planar rows, alpha too where `alpha` is not null. False,
+// with the index, when a pixel's palette index is past the palette.
 bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t columns, const bmp_pixels& px,
-                 unsigned char* red, unsigned char* green, unsigned char* blue, unsigned& bad_index)
+                 unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha,
+                 unsigned& bad_index)
 {
     if (px.bits <= 8) {
         const unsigned most = (1u << px.bits) - 1;
@@ -62,6 +63,8 @@ bool decode_line(const unsigned char* line, unsigned first_bit, std::size_t colu
         red[i] = channel(value, px.masks[0]);
         green[i] = channel(value, px.masks[1]);
         blue[i] = channel(value, px.masks[2]);
+        if (alpha != nullptr)
+            alpha[i] = channel(value, px.alpha);
     }
     return true;
 }
@@ -89,6 +92,7 @@ public:
         return pixels_.run_length_encoded ? read_runs(b, memory) : read_rows(b, memory);
     }
 
+    pixel_format holds() const override { return {rgb24.colours, pixels_.alpha.mask != 0, 1}; }
     bool rows_bottom_up() const override { return rows_.bottom_up; }
     // Run-length codes are decoded front to back, as the rows lie.
     bool front_to_back_only() const override { return pixels_.run_length_encoded; }
@@ -121,9 +125,11 @@ failure bmp_reader::read_rows(const band& b, band_memory memory) const
     for (std::size_t i = 0; i < b.rows; ++i) {
         const unsigned char* line = bytes + extent.top_row + static_cast<std::ptrdiff_t>(i) * extent.step;
         const std::size_t at = i * b.columns;
+        const planar_band& planar = memory.planar;
+        unsigned char* const alpha = planar.format.alpha ? planar.plane[planar.format.alpha_channel()] + at : nullptr;
         unsigned bad = 0;
-        if (!decode_line(line, first_bit, b.columns, pixels_, memory.planar.plane[0] + at,
-                         memory.planar.plane[1] + at, memory.planar.plane[2] + at, bad))
+        if (!decode_line(line, first_bit, b.columns, pixels_, planar.plane[0] + at, planar.plane[1] + at,
+                         planar.plane[2] + at, alpha, bad))
             return palette_index_past(file_, bad, b.row + i, pixels_.palette_size);
     }
     return {};
@@ -154,7 +160,10 @@ failure write_bmp_band(const image_output& out, const image_geometry& g, const b
 {
     const bmp_extent extent = bmp_band_extent(g, written_bmp_rows(g), b, true);
     unsigned char* const bytes = placed(memory.file_area, extent.offset);
-    pack_bmp(memory.planar, bytes + extent.top_row, extent.step, b.rows, b.columns);
+    planar_band colour = memory.planar;  // a grey band's one plane as red, green and blue
+    for (std::size_t k = 0; k < rgb24.colours; ++k)
+        colour.plane[k] = memory.planar.colour_plane(k);
+    pack_bmp(colour, bytes + extent.top_row, extent.step, b.rows, b.columns);
     return write_extent(out.files.front(), extent.offset, bytes, extent.size);
 }
 

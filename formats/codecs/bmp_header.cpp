@@ -112,6 +112,7 @@ constexpr std::uint32_t core_info_bytes = 12;
 constexpr std::uint32_t os2_v2_least_bytes = 16;
 constexpr std::uint32_t os2_v2_most_bytes = 64;
 constexpr std::size_t masks_at = bmp_header_bytes;  // after a 40-byte header, or inside a larger one
+constexpr std::uint32_t alpha_mask_info_bytes = 56;  // BITMAPV3INFOHEADER, the first with an alpha mask
 constexpr std::uint32_t bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3, bi_alphabitfields = 6;
 
 std::string bits_text(unsigned bits)
@@ -213,6 +214,15 @@ result<bmp_picture> parse_bmp_header(std::span<const unsigned char> first_bytes,
         if ((px.masks[0].mask & px.masks[1].mask) | (px.masks[0].mask & px.masks[2].mask) | (px.masks[1].mask & px.masks[2].mask))
             return refused("colour masks that overlap (" + hex(px.masks[0].mask) + ", " + hex(px.masks[1].mask) + ", " +
                            hex(px.masks[2].mask) + ")");
+        // The alpha mask follows the colour masks: in a Windows header of 56 bytes or more,
+        // or after a 40-byte one with BI_ALPHABITFIELDS. One that is empty, has gaps or
+        // overlaps a colour is no alpha, as before alpha was read.
+        const bool alpha_mask_given = masked && (info_size >= alpha_mask_info_bytes || compression == bi_alphabitfields);
+        px.alpha.mask = alpha_mask_given ? get_u32(bytes, masks_at + 12) : 0;
+        if (bits == 16)
+            px.alpha.mask &= 0xffff;
+        if (!measure(px.alpha) || (px.alpha.mask & (px.masks[0].mask | px.masks[1].mask | px.masks[2].mask)))
+            px.alpha = {};
     }
     if (bits <= 8) {
         const std::size_t entry = core ? 3 : 4;

@@ -52,6 +52,10 @@ struct bmp_pixels {
     std::size_t palette_size = 0;
     std::array<bmp_colour, 256> palette{};
     bmp_mask masks[rgb24.channels()];  // red, green, blue
+    // Of 16 and 32 bits with masks: alpha where the header gives an alpha mask of its
+    // own bits, else none (mask 0). A 32-bit file without masks has no alpha: its
+    // fourth byte is mostly padding, zero or anything.
+    bmp_mask alpha;
 };
 
 // What a BMP file's headers say of its picture.
