@@ -143,6 +143,32 @@ void whole_guess(benchmark::State& state)
 }
 BENCHMARK(whole_guess)->Unit(benchmark::kMillisecond);
 
+// The whole guess of a file of 100 MB and of 1 GB, made up as it is read (a smooth
+// picture of 5760 x 5760, and of 18432 x 18432 less a little, in bytes of rgb24): its
+// reads and its work, whatever the page cache holds. The bytes it reads stay under
+// 8 MiB at any length.
+void whole_guess_of_a_length(benchmark::State& state)
+{
+    const auto width = static_cast<std::uint64_t>(state.range(0));
+    const std::uint64_t length = 3 * width * width;
+    std::uint64_t reads = 0, bytes_read = 0;
+    const byte_reader made_up = [&](std::size_t, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        ++reads;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint64_t pixel = (offset + i) / 3, r = pixel / width, c = pixel % width;
+            to[i] = static_cast<unsigned char>((r / 7 + 2 * (c / 5)) % 200 + 20 * ((offset + i) % 3));
+        }
+        return failure{};
+    };
+    for (auto _ : state) {
+        const size_guess guess = guess_size(length, layouts_guessed_with(layout::cpi), made_up);
+        bytes_read += guess.bytes_read;
+        benchmark::DoNotOptimize(guess.candidates.data());
+    }
+    report(state, reads, bytes_read);
+}
+BENCHMARK(whole_guess_of_a_length)->Arg(5760)->Arg(18432)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

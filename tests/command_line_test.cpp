@@ -630,7 +630,7 @@ TEST_F(command_line, guess_and_show_draws_the_first_three_candidates_under_their
         if (!line.starts_with("\033"))
             headings.push_back(line);
     ASSERT_EQ(headings.size(), 3u) << result.out;
-    EXPECT_TRUE(headings[0].starts_with("64x48 cpi  likeliest, clearly")) << headings[0];
+    EXPECT_TRUE(headings[0].starts_with("64x48 cpi rgb24  likeliest, clearly")) << headings[0];
 }
 
 // The size a width x height picture is drawn in within `columns` cells and `lines` lines
@@ -692,7 +692,7 @@ TEST_F(command_line, guess_and_show_fits_the_three_candidates_and_their_lines_on
             labels.push_back(line);
     }
     ASSERT_EQ(labels.size(), 3u);
-    ASSERT_TRUE(labels[0].starts_with("64x48 cpi  likeliest")) << labels[0];
+    ASSERT_TRUE(labels[0].starts_with("64x48 cpi rgb24  likeliest")) << labels[0];
     const struct {
         std::uint64_t columns, lines;  // lines 0: LINES unset, no terminal
         bool side_by_side;
@@ -1028,11 +1028,11 @@ struct guess_case {
 std::vector<guess_case> guess_cases()
 {
     return {
-        {"pixel_interleave", {"--guess", "photo.cpi"}, 0, "64x48 cpi  likeliest, clearly\n", ""},
-        {"line_interleave", {"--guess", "photo.cli"}, 0, "64x48 cli  likeliest, clearly\n", ""},
-        {"planar", {"--guess", "photo.rgb"}, 0, "64x48 rgb  likeliest, clearly\n", ""},
-        {"plane_files", {"--guess", "photo.g"}, 0, "64x48 planes  likeliest, clearly\n", ""},
-        {"layout_unnamed", {"--guess", "line.raw"}, 0, "64x48 cli  likeliest, clearly\n", ""},
+        {"pixel_interleave", {"--guess", "photo.cpi"}, 0, "64x48 cpi rgb24  likeliest, clearly\n", ""},
+        {"line_interleave", {"--guess", "photo.cli"}, 0, "64x48 cli rgb24  likeliest, clearly\n", ""},
+        {"planar", {"--guess", "photo.rgb"}, 0, "64x48 rgb rgb24  likeliest, clearly\n", ""},
+        {"plane_files", {"--guess", "photo.g"}, 0, "64x48 planes rgb24  likeliest, clearly\n", ""},
+        {"layout_unnamed", {"--guess", "line.raw"}, 0, "64x48 cli rgb24  likeliest, clearly\n", ""},
         {"layout_misnamed", {"--guess", "planar.cpi"}, 0, "64x48 cpi", "rgbconv: planar.cpi looks planar: rename it planar.rgb\n"},
         {"bmp", {"--guess", "photo.bmp"}, 0, "64x48 bmp  from its header\n", ""},
         {"ppm", {"--guess", "photo.ppm"}, 0, "64x48 ppm  from its header\n", ""},
@@ -1066,7 +1066,9 @@ std::vector<guess_case> guess_cases()
         {"size_auto_of_a_flat_picture", {"-s", "auto", "flat.rgb", "out.bmp"}, 1, "",
          "rgbconv: flat.rgb: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
         {"size_auto_of_a_tiny_picture", {"-s", "auto", "tiny.cpi", "out.bmp"}, 1, "",
-         "rgbconv: tiny.cpi: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
+         "rgbconv: tiny.cpi: its bytes cannot tell the size: its 35 pixels are too few; sizes that fit: ", "; give one with -s\n"},
+        {"size_auto_of_a_file_named_in_no_layout_that_is_flat", {"-s", "auto", "flat.raw", "out.bmp"}, 1, "",
+         "rgbconv: flat.raw: its bytes cannot tell the size; sizes that fit: ", "; give one with -s\n"},
     };
 }
 
@@ -1086,6 +1088,7 @@ TEST_P(guessing, prints_the_likeliest_sizes_or_the_reason)
     write_photo(layout::rgb, "planar.cpi");
     write_bytes("tiny.cpi", layout_files(layout::cpi, smooth_picture(7, 5), 7, 5)[0]);
     write_bytes("flat.rgb", bytes(3 * photo_width * photo_height, 90));
+    write_bytes("flat.raw", bytes(3 * photo_width * photo_height, 90));
     write_bytes("empty.rgb", {});
     write_bytes("seven.raw", counting(7));
     write_bytes("prime.cpi", counting(21));
@@ -1119,14 +1122,24 @@ TEST_F(command_line, says_when_the_bytes_cannot_tell_the_size)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string first_line = result.out.substr(0, result.out.find('\n') + 1);
-    for (const char* size : {"64x48 rgb", "48x64 rgb"}) {  // the squarest of the sizes that fit
+    for (const char* size : {"64x48 rgb rgb24", "48x64 rgb rgb24"}) {  // the squarest of the sizes that fit
         if (first_line.starts_with(size)) {
             EXPECT_EQ(first_line, std::string(size) +
                                       "  fits; the bytes cannot tell the size: the picture is flat, striped, noise "
                                       "or one line\n");
         }
     }
-    EXPECT_TRUE(first_line.starts_with("64x48 rgb") || first_line.starts_with("48x64 rgb")) << result.out;
+    EXPECT_TRUE(first_line.starts_with("64x48 rgb rgb24") || first_line.starts_with("48x64 rgb rgb24")) << result.out;
+}
+
+// A picture of fewer than 1000 pixels is told that its size is why the guess cannot tell.
+TEST_F(command_line, says_a_tiny_picture_is_too_small_to_tell)
+{
+    write_bytes("tiny.cpi", layout_files(layout::cpi, smooth_picture(7, 5), 7, 5)[0]);
+    const run_result result = run({"--guess", "tiny.cpi"});
+    EXPECT_EQ(result.status, 0);
+    const std::string first_line = result.out.substr(0, result.out.find('\n') + 1);
+    EXPECT_TRUE(first_line.ends_with(" cpi rgb24  fits; the bytes cannot tell the size: 35 pixels are too few\n")) << result.out;
 }
 
 // A guess reads a few MiB however large the file: a sparse one of 2 GiB, and one of
@@ -1188,9 +1201,36 @@ TEST_F(command_line, converts_with_the_size_its_input_shows)
         EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0])
             << layout_title(kind);
     }
+    // A file named in no layout is taken in the layout its bytes show, as --guess names it.
+    write_photo(layout::cli, "line.raw");
+    const run_result unnamed = run({"-s", "auto", "line.raw", "out.bmp"});
+    EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_EQ(unnamed.err, "");
+    EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0]);
     write_photo(layout::bmp);
     EXPECT_EQ(run({"-s", "auto", "photo.bmp", "out.rgb"}).status, 0);  // a BMP file's size is its header's
     EXPECT_EQ(read_bytes("out.rgb"), planar);
+}
+
+// A dump of four bytes a pixel, its alpha 255: --guess names its format, and -s auto
+// converts it in that format.
+TEST_F(command_line, finds_the_sample_format_of_a_dump_and_converts_in_it)
+{
+    const bytes planar = smooth_picture(photo_width, photo_height);
+    const std::size_t pixels = photo_width * photo_height;
+    bytes rgba;
+    for (std::size_t i = 0; i < pixels; ++i)
+        rgba.insert(rgba.end(), {planar[i], planar[pixels + i], planar[2 * pixels + i], 255});
+    write_bytes("dump.raw", rgba);
+    const run_result guessed = run({"--guess", "dump.raw"});
+    EXPECT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_TRUE(guessed.out.starts_with("64x48 cpi rgba  likeliest, clearly\n"
+                                        "64x48 cpi bgra  the same, red and blue swapped: the bytes cannot tell them apart\n"))
+        << guessed.out;
+    const run_result converted = run({"-s", "auto", "dump.raw", "out.bmp"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+    EXPECT_EQ(read_bytes("out.bmp"), layout_files(layout::bmp, planar, photo_width, photo_height)[0]);
 }
 
 TEST_F(command_line, takes_names_that_begin_with_a_dash_after_two_dashes)
@@ -1356,9 +1396,11 @@ TEST(options, make_the_lines_of_the_help_that_describe_them)
         "  -s, --size=WIDTHxHEIGHT  the image size in pixels, such as 640x480; or auto:\n"
         "                           the size that the input's bytes show, if they show\n"
         "                           one clearly\n"
-        "      --guess FILE         list the sizes and layouts that fit a raw FILE,\n"
-        "                           likeliest first (the layout of a NAME.raw too);\n"
-        "                           with --show, draw the first three\n"
+        "      --guess FILE         list the sizes, layouts and sample formats that fit\n"
+        "                           a raw FILE, likeliest first (the layout of a\n"
+        "                           NAME.raw too); the first says \"likeliest, clearly\"\n"
+        "                           where -s auto takes it; with --show, draw the first\n"
+        "                           three\n"
         "      --show FILE          draw the picture at the terminal, scaled down to its\n"
         "                           width (COLUMNS) and height (LINES), in 24-bit colour\n"
         "                           where COLORTERM says truecolor, else in 256 colours,\n"

@@ -52,14 +52,21 @@ struct sized_input {
 };
 
 // Opens the input at its size: `size` where given, else for a raw input the one its
-// bytes show (-s auto), else its header's, which a stream gives once. Nothing when
-// either is refused, the reason told on `io`.
-std::optional<sized_input> open_with_size(const reporter& io, const named_image& from,
-                                          std::optional<image_geometry> size, const conversion_limits& limits)
+// bytes show (-s auto), in the layout they show where `layout_named` is false, else its
+// header's, which a stream gives once. Nothing when either is refused, the reason told
+// on `io`.
+std::optional<sized_input> open_with_size(const reporter& io, named_image from, std::optional<image_geometry> size,
+                                          const conversion_limits& limits, bool layout_named = true)
 {
     const layout_record& record = record_of(from.kind);
-    if (!size && record.raw && !(size = guessed_size(io, from, limits)))
-        return std::nullopt;
+    if (!size && record.raw) {
+        const std::optional<guessed_raw> guessed = guessed_size(io, from, layout_named, limits);
+        if (!guessed)
+            return std::nullopt;
+        from.kind = guessed->kind;
+        from.format = guessed->format;
+        size = guessed->geometry;
+    }
     sized_input opened;
     if (const failure f = open_image(from, opened.in, stream_inputs::read)) {
         io.explain(f);
@@ -278,9 +285,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
                                              : "missing the output file after " + always_quoted(files[0]));
     if (files.size() > 2)
         return usage_error(io, "one input and one output file are converted; " + always_quoted(files[2]) + " is one too many");
-    // An input named by no extension may still begin as a BMP, PPM or PNG file does; an
-    // output has no bytes yet.
+    // An input named by no extension may still begin as a BMP, PPM or PNG file does, or
+    // with -s auto be a raw file of the layout its bytes show; an output has no bytes yet.
     std::optional<named_image> from = operand_or_reason(files[0], true, reason);
+    const bool layout_named = from.has_value();
+    if (!from && parsed.size == "auto" && files[0] != "-")
+        from = named_image{layout::rgb, files[0], {files[0]}};
     if (!from)
         return usage_error(io, reason);
     if (const std::optional<std::string> refused = model_refused(*from))
@@ -295,7 +305,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
 
     if (const std::optional<std::string> missing = missing_size(parsed, *from))
         return usage_error(io, *missing);
-    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits);
+    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits, layout_named);
     if (!opened)
         return exit_failure;
     return convert_and_report(io, opened->in, *to, opened->geometry, limits);

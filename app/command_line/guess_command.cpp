@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "formats/guess/format_guess.hpp"
 #include "formats/guess/guess_wording.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
@@ -18,17 +19,31 @@ namespace rgbconv {
 
 namespace {
 
-// The line --guess prints for candidate i: its size, its layout and how it compares.
+// "640x480 cpi rgba": a candidate's size, layout and sample format.
+std::string candidate_text(const size_candidate& c)
+{
+    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+}
+
+// The line --guess prints for candidate i: its size, its layout, its sample format and
+// how it compares.
 std::string guess_line(const size_guess& guess, std::size_t i)
 {
     const size_candidate& best = guess.candidates.front();
     const size_candidate& c = guess.candidates[i];
     std::string note;
-    if (guess.verdict == guess_verdict::cannot_tell)
+    if (guess.verdict == guess_verdict::too_few)
+        note = i == 0 ? "fits; the bytes cannot tell the size: " + std::to_string(c.width * c.height) + " pixels are too few"
+                      : "fits";
+    else if (guess.verdict == guess_verdict::cannot_tell)
         note = i == 0 ? "fits; the bytes cannot tell the size: the picture is flat, striped, noise or one line" : "fits";
     else if (i == 0)
-        note = guess.verdict == guess_verdict::clear ? "likeliest, clearly" : "likeliest, but not clearly";
-    else if (!c.shows_rows)
+        note = guess.verdict == guess_verdict::clear     ? "likeliest, clearly"
+               : guess.verdict == guess_verdict::repeats ? "likeliest, but not clearly: its rows repeat a pattern"
+                                                         : "likeliest, but not clearly";
+    else if (narrower_than_its_pattern(c, guess))
+        note = "narrower than the pattern its rows repeat";
+    else if (!c.shows_rows || !c.leader)
         note = "shows no rows";
     else if (is_rows_side_by_side(c, best))
         note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
@@ -39,7 +54,20 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
         note = std::string(ratio) + " times as rough";
     }
-    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + "  " + note + "\n";
+    return candidate_text(c) + "  " + note + "\n";
+}
+
+// The line of the first candidate's format with red and blue swapped, which its bytes
+// cannot tell from it; nothing for rgb24, which is taken as it is named.
+std::optional<std::string> swapped_line(const size_guess& guess)
+{
+    const size_candidate& best = guess.candidates.front();
+    const sample_format* swapped = best.format ? red_and_blue_swapped(*best.format) : nullptr;
+    if (!swapped)
+        return std::nullopt;
+    size_candidate other = best;
+    other.format = swapped;
+    return candidate_text(other) + "  the same, red and blue swapped: the bytes cannot tell them apart\n";
 }
 
 // Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
@@ -50,6 +78,8 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind, c
     if (bytes == 0)
         return std::string("the file is empty: no size fits");
     const std::optional<std::uint64_t> pixel_count = pixels_in_file(bytes, kind);
+    if (!pixel_count && !found.guess.candidates.empty())
+        return std::nullopt;  // of another sample format
     if (!pixel_count)
         return std::to_string(bytes) + " bytes, not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind)) +
                ": no size fits";
@@ -79,7 +109,8 @@ result<std::optional<preview>> candidate_picture(const reporter& io, const size_
         return std::optional<preview>();
     }
     image_input as_candidate;
-    if (const failure f = open_image({c.kind, names.front(), names}, as_candidate, stream_inputs::refused))
+    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names, .format = format_of(c)},
+                                     as_candidate, stream_inputs::refused))
         return f;
     // Drawn as it is: the lines say which is likeliest.
     result<preview> picture = read_picture(io, as_candidate, *accepted, within.columns, within.lines, limits, false);
@@ -94,15 +125,26 @@ int show_candidates(const reporter& io, const size_guess& guess, const std::vect
                     const screen& at, const conversion_limits& limits)
 {
     const std::size_t shown = std::min<std::size_t>(3, guess.candidates.size());
-    const pictures_layout within = layout_of(at, shown);
+    const std::optional<std::string> swapped = swapped_line(guess);
+    // The line of the swapped format takes a line of the screen's (0: no height limit).
+    screen fitted = at;
+    if (swapped && fitted.lines > 1)
+        --fitted.lines;
+    const pictures_layout within = layout_of(fitted, shown);
     std::vector<std::vector<std::string>> pictures;
     std::vector<std::uint64_t> widths;
     for (std::size_t i = 0; i < shown; ++i) {
-        if (!within.side_by_side)
+        if (!within.side_by_side) {
             io.say(guess_line(guess, i));
-        else if (i == 0)
-            for (std::size_t k = 0; k < shown; ++k)
+            if (i == 0 && swapped)
+                io.say(*swapped);
+        } else if (i == 0) {
+            for (std::size_t k = 0; k < shown; ++k) {
                 io.say(guess_line(guess, k));
+                if (k == 0 && swapped)
+                    io.say(*swapped);
+            }
+        }
         const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits);
         if (!picture)
             return failed(io, failure_text(picture.error()));
@@ -125,10 +167,32 @@ int print_guess(const reporter& io, const size_guess& guess, const std::vector<s
 {
     if (show != nullptr)
         return show_candidates(io, guess, names, *show, limits);
-    const std::size_t shown = std::min<std::size_t>(5, guess.candidates.size());
-    for (std::size_t i = 0; i < shown; ++i)
-        io.say(guess_line(guess, i));
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < guess.candidates.size() && lines.size() < 5; ++i) {
+        lines.push_back(guess_line(guess, i));
+        if (i == 0)
+            if (const std::optional<std::string> swapped = swapped_line(guess))
+                lines.push_back(*swapped);
+    }
+    for (const std::string& line : lines)
+        io.say(line);
     return printed(io, "");
+}
+
+// Why -s auto takes no size of a guess whose first does not lead clearly.
+std::string unclear_reason(const size_guess& guess)
+{
+    const size_candidate& best = guess.candidates.front();
+    switch (guess.verdict) {
+    case guess_verdict::too_few:
+        return "its bytes cannot tell the size: its " + std::to_string(best.width * best.height) + " pixels are too few";
+    case guess_verdict::cannot_tell:
+        return "its bytes cannot tell the size";
+    case guess_verdict::repeats:
+        return "its rows repeat a pattern, which other sizes fit too";
+    default:
+        return "no size leads clearly";
+    }
 }
 
 // Why the input could not be guessed from: a stream is read once, front to back, and
@@ -166,52 +230,50 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
         return failed(io, guess_failure_text(found));
     if (const std::optional<std::string> reason = nothing_fits(found, kind, limits))
         return failed(io, shown_name(names.front()) + ": " + *reason);
-    if (named && !plane_files) {
-        const size_candidate& best = found.guess.candidates.front();
-        if (found.guess.verdict == guess_verdict::clear && best.kind != named->kind)
-            io.explain(shown_name(names.front()) + " looks " + record_of(best.kind).words + ": " +
-                       rename_advice(best.kind, named->base_name));
-        return print_guess(io, in_layout(found.guess, named->kind), names, show, limits);
-    }
-    return print_guess(io, found.guess, names, show, limits);
+    const size_guess guess = guess_as_named(found.guess, named ? std::optional<layout>(kind) : std::nullopt);
+    if (named && !plane_files)
+        if (const std::optional<layout> looks = clearly_another_layout(found.guess, guess, kind))
+            io.explain(shown_name(names.front()) + " looks " + record_of(*looks).words + ": " +
+                       rename_advice(*looks, named->base_name));
+    return print_guess(io, guess, names, show, limits);
 }
 
-std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits)
+std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& from, bool layout_named,
+                                       const conversion_limits& limits)
 {
     const std::vector<std::string> names = file_names(from);
-    const layout kinds[] = {from.kind};
-    const input_guess found = guess_input(names, kinds);
+    const input_guess found = guess_input(names, layouts_guessed_with(from.kind));
+    const size_guess guess = guess_as_named(found.guess, layout_named ? std::optional<layout>(from.kind) : std::nullopt);
     const std::string name = shown_name(names.front());
     std::optional<std::string> reason;
     if (found.failed)
         reason = guess_failure_text(found);
     else if ((reason = nothing_fits(found, from.kind, limits)))
         *reason = name + ": " + *reason;
-    else if (found.guess.verdict != guess_verdict::clear)
-        reason = name +
-                 (found.guess.verdict == guess_verdict::close ? ": no size leads clearly" : ": its bytes cannot tell the size") +
-                 "; sizes that fit: " + sizes_text(found.guess) + "; give one with -s";
+    else if (!takes_the_first(guess))
+        reason = name + ": " + unclear_reason(guess) + "; sizes that fit: " + sizes_text(guess) + "; give one with -s";
     if (reason) {
         io.explain(*reason);
         return std::nullopt;
     }
-    const size_candidate& best = found.guess.candidates.front();
+    const size_candidate& best = guess.candidates.front();
     const result<image_geometry, std::string> accepted =
         accept_size(static_cast<std::int64_t>(best.width), static_cast<std::int64_t>(best.height), limits);
     if (!accepted) {
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return *accepted;
+    return guessed_raw{best.kind, *accepted, format_of(best)};
 }
 
 std::string size_hint(const named_image& from)
 {
-    const layout kinds[] = {from.kind};
-    const input_guess found = guess_input(file_names(from), kinds);
-    if (found.failed || found.guess.candidates.empty() || found.guess.verdict == guess_verdict::cannot_tell)
+    const input_guess found = guess_input(file_names(from), layouts_guessed_with(from.kind));
+    const size_guess guess = guess_as_named(found.guess, from.kind);
+    if (found.failed || guess.candidates.empty() || guess.verdict == guess_verdict::cannot_tell ||
+        guess.verdict == guess_verdict::too_few)
         return {};
-    return " (try -s " + option_size_text(found.guess.candidates.front().width, found.guess.candidates.front().height) + ")";
+    return " (try -s " + option_size_text(guess.candidates.front().width, guess.candidates.front().height) + ")";
 }
 
 }  // namespace rgbconv

@@ -19,9 +19,19 @@ struct screen;
 // Returns the exit status.
 int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits);
 
-// -s auto: the size of the raw input `from` when its bytes show it clearly; otherwise
-// nothing, and the reason has been given.
-std::optional<image_geometry> guessed_size(const reporter& io, const named_image& from, const conversion_limits& limits);
+// The layout, size and sample format of a raw input that -s auto takes from its bytes.
+struct guessed_raw {
+    layout kind;
+    image_geometry geometry;
+    sample_format format;
+};
+
+// -s auto: the size of the raw input `from` when its bytes show it clearly, in its
+// layout where `layout_named`, otherwise in the raw layout of one file that they show;
+// nothing where they show none clearly, and the reason has been given. The guess is the
+// one --guess prints.
+std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& from, bool layout_named,
+                                        const conversion_limits& limits);
 
 // " (try -s 640x480)": the likeliest size of a raw input given without one, where it
 // can be read; otherwise empty.

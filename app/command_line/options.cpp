@@ -19,8 +19,8 @@ constexpr command_option options[] = {
     {.long_name = "guess",
      .turns_on = &request::guess,
      .operand = "FILE",
-     .help = "list the sizes and layouts that fit a raw FILE, likeliest first (the layout of a NAME.raw too);\n"
-             "with --show, draw the first three"},
+     .help = "list the sizes, layouts and sample formats that fit a raw FILE, likeliest first (the layout of a\n"
+             "NAME.raw too); the first says \"likeliest, clearly\" where -s auto takes it; with --show, draw the first three"},
     {.long_name = "show",
      .turns_on = &request::show,
      .operand = "FILE",

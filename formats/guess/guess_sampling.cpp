@@ -9,16 +9,19 @@
 #include <numeric>
 
 #include "formats/files/file_io.hpp"
+#include "formats/guess/format_guess.hpp"
 
 namespace rgbconv {
 
 std::size_t candidate_layout::file(std::size_t k) const
 {
-    return record_of(kind).place(g, 0, 0, k).file;
+    return format ? 0 : record_of(kind).place(g, 0, 0, k).file;
 }
 
 std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
 {
+    if (format)
+        return (r * g.width + c) * format->pixel_bytes() + telling_byte(*format, k);
     return record_of(kind).place(g, r, c, k).offset;
 }
 
@@ -40,16 +43,19 @@ failure extent_reader::fetch(std::span<const extent> extents, std::span<const un
             merged_.back().end = std::max(merged_.back().end, e.end);
         merged_of[i] = merged_.size() - 1;
     }
-    // Each read lands at its file offset's place within a page, where the kernel copies
-    // fastest (file_io.hpp).
+    // Each read of a page or more lands at its file offset's place within a page, where
+    // the kernel copies fastest (file_io.hpp).
     std::vector<std::size_t> start(merged_.size());
     std::size_t bytes = 0;
     std::uint64_t read_bytes = 0;
     for (std::size_t m = 0; m < merged_.size(); ++m) {
         const std::uint64_t size = merged_[m].end - merged_[m].begin;
         const std::size_t in_page = merged_[m].begin % io_page;
-        bytes = (bytes + io_page - 1) / io_page * io_page;
-        start[m] = bytes + in_page;
+        // A read shorter than a page is packed after the one before: the place matters
+        // little to it, and a page each would take far more memory than it reads.
+        if (size >= io_page)
+            bytes = (bytes + io_page - 1) / io_page * io_page + in_page;
+        start[m] = bytes;
         bytes = start[m] + size;
         read_bytes += size;
     }
@@ -121,7 +127,8 @@ void add(const run_sums& chunk, row_totals& t)
 
 // Sums `columns` pixels from above[k] and row[k], channel k of the first pixel in the row
 // above and in the row, each next one `Step` bytes on (`step` where Step is 0), into
-// `chunk`'s 32-bit sums, set anew; its counts of unlike samples go on adding up.
+// `chunk`'s 32-bit sums, set anew; its counts of unlike samples go on adding up. Each
+// pixel has a neighbour on both sides.
 template <std::size_t Step>
 RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsigned char* const* row, std::size_t step,
                                   std::size_t columns, run_sums& chunk)
@@ -174,38 +181,107 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
     chunk.not_flat += unlike_left;
 }
 
-// Only a pixel with samples above left and above right counts, so a picture narrower
-// than 3 pixels has none.
-failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+// The same for the first or the last column of a run, `at` and `left` and `right` its
+// samples' places (where it has no neighbour on one side, the other side's stands in),
+// added to the totals.
+void sum_edge(const unsigned char* const* above, const unsigned char* const* row, const std::uint64_t* steps,
+              std::uint64_t at, std::uint64_t left, std::uint64_t right, run_sums& run, row_totals& t)
+{
+    int change[channels];
+    int dip = 0;
+    for (std::size_t k = 0; k < channels; ++k) {
+        const std::uint64_t s = steps[k];
+        const int x = row[k][at * s], up = above[k][at * s], beside = row[k][left * s];
+        const int shifted = std::abs(x - above[k][left * s]) + std::abs(x - above[k][right * s]);
+        t.above += std::abs(x - up);
+        t.shifted_halves += shifted;
+        t.left += std::abs(x - beside);
+        dip += 2 * std::abs(x - up) - shifted;
+        change[k] = x - up;
+        run.not_copied += x != up;
+        run.not_flat += x != beside;
+    }
+    t.dip_halves += dip;
+    t.dip_quarter_squares += dip * dip;
+    for (std::size_t k = 0; k < channels; ++k) {
+        t.products[k] += change[k] * change[(k + 1) % channels];
+        t.squares[k] += change[k] * change[k];
+    }
+}
+
+// The repeats along one run: each sample against the one d columns to its left, where
+// that lies in the columns read, and for d = 0 against the one above, so that the runs
+// looked at for repeats are compared with themselves.
+constexpr std::uint64_t repeat_every = 4;  // of the runs, as a look at repeats costs a sum for each period
+constexpr std::uint64_t repeat_columns = 128;  // of each run looked at for repeats
+
+void sum_repeats(const unsigned char* const* bytes, const std::uint64_t* steps, row_run read, row_run run,
+                 neighbour_sums& sums)
+{
+    for (std::size_t k = 0; k < channels; ++k) {
+        const unsigned char* above = bytes[2 * k];
+        const unsigned char* row = bytes[2 * k + 1];
+        const std::uint64_t step = steps[k];
+        for (std::uint64_t d = 0; d <= longest_repeat; ++d) {
+            if (d > 0 && run.last < read.first + d)
+                break;
+            const unsigned char* to = d == 0 ? above : row;
+            double sum = 0;
+            const std::uint64_t from = std::max(run.first, read.first + d);
+            const std::uint64_t last = std::min(run.last, from + repeat_columns - 1);
+            for (std::uint64_t c = from; c <= last; ++c)
+                sum += std::abs(row[(c - read.first) * step] - to[(c - d - read.first) * step]);
+            sums.repeat[d] += sum;
+            sums.repeat_samples[d] += last + 1 - from;
+        }
+    }
+}
+
+// Every column counts, the first and the last too: a narrow candidate sampled only
+// within its edges would see a few columns of a wide picture's, and a pattern whose
+// period they share could hide what lies between them. Where a column has no neighbour
+// on one side, the one on the other side stands for it.
+failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
+                 bool repeats)
 {
     const std::uint64_t width = at.g.width;
     const std::uint64_t height = at.g.height;
-    if (width < 3 || height < 2)
+    if (width < 2 || height < 2)
         return {};
-    // About sqrt(target) / 2 rows, each a run of twice as many columns.
+    // About sqrt(target) / 4 rows, each a run of four times as many columns: each row
+    // costs a read or more.
     constexpr std::uint64_t shortest_run = 16;
     const std::uint64_t rows_wanted =
-        std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 2)));
-    const std::uint64_t columns = std::min(width - 2, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
+        std::min(height - 1, std::max<std::uint64_t>(4, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(target)) / 4)));
+    const std::uint64_t columns = std::min(width, std::max(shortest_run, (target + rows_wanted - 1) / rows_wanted));
     const std::uint64_t rows = std::min(height - 1, (target + columns - 1) / columns);
     std::uint64_t steps[most_channels];
     for (std::size_t k = 0; k < channels; ++k)
         steps[k] = column_step(at, k);
-    // Every run's extents are read at once: for each channel, its run in the row above, a
-    // sample wider each side, and in the row, from a sample before the run.
+    // Every run's extents are read at once: for each channel, its run in the row above
+    // and in the row, a sample wider each side where the row has one.
     constexpr std::size_t per_run = 2 * channels;
     std::vector<row_run> runs(rows);
+    std::vector<row_run> read(rows);  // the columns read of each run's rows
     std::vector<extent> extents(per_run * rows);
+    // The rows lie in at most `places` places spread through the picture, a few rows
+    // one after another in each where there are more, so that a narrow candidate's many
+    // short rows are read in a few reads, not one each.
+    constexpr std::uint64_t places = 64;
+    const std::uint64_t blocks = std::min(rows, places);
+    const std::uint64_t per_block = (rows + blocks - 1) / blocks;
     for (std::uint64_t j = 0; j < rows; ++j) {
-        const std::uint64_t r = 1 + (2 * j + 1) * (height - 1) / (2 * rows);
+        const std::uint64_t block = j / per_block;
+        const std::uint64_t start = blocks == 1 ? 0 : block * (height - 1 - per_block) / (blocks - 1);
+        const std::uint64_t r = 1 + start + j % per_block;
         // Runs start at columns scattered by the golden ratio, so that no column is favoured.
         const double scatter = std::fmod(0.6180339887 * static_cast<double>(j), 1.0);
-        const std::uint64_t first =
-            1 + static_cast<std::uint64_t>(scatter * static_cast<double>(width - 2 - columns + 1));
-        runs[j] = {first, std::min(first + columns - 1, width - 2)};
+        const std::uint64_t first = static_cast<std::uint64_t>(scatter * static_cast<double>(width - columns + 1));
+        runs[j] = {first, std::min(first + columns, width) - 1};
+        read[j] = {first > 0 ? first - 1 : 0, std::min(runs[j].last + 1, width - 1)};
         for (std::size_t k = 0; k < channels; ++k) {
-            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, first - 1, k), at.offset(r - 1, runs[j].last + 1, k) + 1};
-            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, first - 1, k), at.offset(r, runs[j].last, k) + 1};
+            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, read[j].first, k), at.offset(r - 1, read[j].last, k) + 1};
+            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, read[j].first, k), at.offset(r, read[j].last, k) + 1};
         }
     }
     std::vector<const unsigned char*> fetched(extents.size());
@@ -216,17 +292,26 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     row_totals totals;
     for (std::uint64_t j = 0; j < rows; ++j) {
         const unsigned char* const* bytes = fetched.data() + per_run * j;
-        const auto columns_of_run = static_cast<std::size_t>(runs[j].last - runs[j].first + 1);
+        const unsigned char* run_above[channels];
+        const unsigned char* run_row[channels];
+        for (std::size_t k = 0; k < channels; ++k) {
+            run_above[k] = bytes[2 * k];
+            run_row[k] = bytes[2 * k + 1];
+        }
         run_sums run;
-        for (std::size_t done = 0; done < columns_of_run; done += chunk_columns) {
+        // The columns with a neighbour on both sides, by chunks; then the edges.
+        const std::uint64_t inner_first = std::max<std::uint64_t>(runs[j].first, 1);
+        const std::uint64_t inner_last = std::min(runs[j].last, width - 2);
+        const auto inner = static_cast<std::size_t>(inner_last + 1 > inner_first ? inner_last + 1 - inner_first : 0);
+        for (std::size_t done = 0; done < inner; done += chunk_columns) {
             // Channel k of the chunk's first pixel, in the row above and in the row.
             const unsigned char* above[channels];
             const unsigned char* row[channels];
             for (std::size_t k = 0; k < channels; ++k) {
-                above[k] = bytes[2 * k] + (done + 1) * steps[k];
-                row[k] = bytes[2 * k + 1] + (done + 1) * steps[k];
+                above[k] = run_above[k] + (inner_first + done - read[j].first) * steps[k];
+                row[k] = run_row[k] + (inner_first + done - read[j].first) * steps[k];
             }
-            const std::size_t columns = std::min(chunk_columns, columns_of_run - done);
+            const std::size_t columns = std::min(chunk_columns, inner - done);
             if (steps_of_one)
                 sum_chunk<1>(above, row, 1, columns, run);
             else if (steps_of_a_pixel)
@@ -235,9 +320,16 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
                 sum_chunk<0>(above, row, steps[0], columns, run);
             add(run, totals);
         }
-        sums.pixels += columns_of_run;
+        const std::uint64_t base = read[j].first;
+        if (runs[j].first == 0)
+            sum_edge(run_above, run_row, steps, 0 - base, 1 - base, 1 - base, run, totals);
+        if (runs[j].last == width - 1)
+            sum_edge(run_above, run_row, steps, width - 1 - base, width - 2 - base, width - 2 - base, run, totals);
+        sums.pixels += runs[j].last + 1 - runs[j].first;
         ++sums.runs;
         sums.copied_runs += run.not_copied == 0 && run.not_flat != 0;
+        if (repeats && j % repeat_every == 0)
+            sum_repeats(bytes, steps, read[j], runs[j], sums);
     }
     sums.above += static_cast<double>(totals.above);
     sums.shifted += 0.5 * static_cast<double>(totals.shifted_halves);
@@ -299,9 +391,11 @@ failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader
 
 }  // namespace
 
-failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
+failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
+                       bool repeats)
 {
-    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums) : sum_rows(at, target, reader, sums);
+    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums)
+                                               : sum_rows(at, target, reader, sums, repeats);
 }
 
 }  // namespace rgbconv

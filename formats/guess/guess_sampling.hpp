@@ -12,17 +12,24 @@
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
 #include "formats/pixel.hpp"
+#include "formats/sample_formats.hpp"
 
 namespace rgbconv {
 
-// Where sample k of pixel (r, c) lies in one candidate.
+// Where sample k of pixel (r, c) lies in one candidate: as rgbconv writes layout `kind`,
+// or where `format` is given, the byte that tells channel k of a pixel-interleaved file of
+// that sample format (format_guess.hpp).
 struct candidate_layout {
     image_geometry g;
     layout kind;
+    const sample_format* format = nullptr;
 
     std::size_t file(std::size_t k) const;
     std::uint64_t offset(std::uint64_t r, std::uint64_t c, std::size_t k) const;
 };
+
+// The longest period along a row that the sums look for, in samples of one channel.
+inline constexpr std::size_t longest_repeat = 96;
 
 // What the sampled pixels say of a candidate, summed over their samples.
 struct neighbour_sums {
@@ -39,6 +46,12 @@ struct neighbour_sums {
     std::uint64_t runs = 0;
     std::uint64_t copied_runs = 0;  // equal to the run above, though not flat
     bool one_line = false;  // of a picture one pixel tall or wide: only `left` and the changes
+    // |x - the sample d columns to its left| for d from 1 to longest_repeat, and for
+    // d = 0 |x - the sample above|, over a few runs, with the samples each sums, where
+    // they were asked for: a pattern that repeats along its rows matches itself there
+    // better than the row above.
+    double repeat[longest_repeat + 1] = {};
+    std::uint64_t repeat_samples[longest_repeat + 1] = {};
 };
 
 // The bytes of a few extents of the input, read with as few reads as is cheap: extents
@@ -73,7 +86,9 @@ private:
 
 // Sums the neighbours of about `target` pixels of the candidate, read through `reader`:
 // runs of columns from rows spread through the picture, each run with the row above it,
-// or, for a picture one pixel tall or wide, runs along its line.
-failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums);
+// or, for a picture one pixel tall or wide, runs along its line; with `repeats`, also
+// the repeats along a few of the runs.
+failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
+                       bool repeats = false);
 
 }  // namespace rgbconv

@@ -49,14 +49,14 @@ std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind
     if (!pixels_in_file(first.size, kind))
         return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
     const size_guess any = guess_files(files, layouts_guessed_with(kind));
-    const size_guess guess = in_layout(any, kind);
+    const size_guess guess = guess_as_named(any, kind);
     if (guess.failed || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);
     const size_candidate& best = any.candidates.front();
-    if (any.verdict == guess_verdict::clear && best.kind != kind)
-        text += std::string("; it looks ") + record_of(best.kind).words + ", of " + option_size_text(best.width, best.height) +
-                ": " + rename_advice(best.kind, base_name);
+    if (const std::optional<layout> looks = clearly_another_layout(any, guess, kind))
+        text += std::string("; it looks ") + record_of(*looks).words + ", of " + option_size_text(best.width, best.height) +
+                ": " + rename_advice(*looks, base_name);
     return text;
 }
 

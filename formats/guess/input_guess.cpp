@@ -72,6 +72,31 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
     return result;
 }
 
+size_guess guess_as_named(const size_guess& any, std::optional<layout> named)
+{
+    if (!named || any.candidates.empty())
+        return any;
+    size_guess of_one = in_layout(any, *named);
+    // Where another layout is much smoother, the name's layout leads nothing clearly.
+    const size_candidate& best = any.candidates.front();
+    if (takes_the_first(of_one) && best.kind != *named && best.roughness * clear_lead < of_one.candidates.front().roughness)
+        of_one.verdict = guess_verdict::close;
+    return of_one;
+}
+
+std::optional<layout> clearly_another_layout(const size_guess& any, const size_guess& as_named, layout named)
+{
+    // How much rougher the best of the layout named must be.
+    constexpr double far_rougher = 2;
+    if (!takes_the_first(any) || takes_the_first(as_named) || as_named.candidates.empty())
+        return std::nullopt;
+    const size_candidate& best = any.candidates.front();
+    const size_candidate& best_named = as_named.candidates.front();
+    if (best.kind == named || !(best_named.roughness > far_rougher * best.roughness))
+        return std::nullopt;
+    return best.kind;
+}
+
 bool only_lines_fit(const size_guess& guess)
 {
     return std::all_of(guess.candidates.begin(), guess.candidates.end(), one_line) &&

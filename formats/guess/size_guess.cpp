@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "formats/guess/format_guess.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/pixel.hpp"
 
@@ -42,10 +43,13 @@ std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
 
 namespace {
 
-// How much rougher the second candidate must be for the first to lead clearly.
-constexpr double clear_lead = 1.25;
-// A smaller picture has too few pixels for its lead to be sure.
-constexpr std::uint64_t fewest_pixels_told = 1000;
+// A picture narrower or shorter has too few columns or rows for its lead to be sure.
+constexpr std::uint64_t fewest_sides_told = 8;
+
+// A first look at a candidate counts its rows as shown on weaker evidence than a closer
+// one, so that the likely ones are not lost before they are looked at closely.
+constexpr double loose_sureness = 1.5;
+constexpr double sureness = 4;
 
 // How many times the picture's ratio of width to height, or its inverse, doubles 1.
 double elongation(const size_candidate& c)
@@ -61,6 +65,20 @@ double rarity(const size_candidate& c)
     return (1 + 0.15 * elongation(c)) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
 }
 
+// The shortest period, in columns, after which the rows looked at for repeats repeat
+// themselves better than the row above is like them, and far better than a sample is
+// like its left neighbour; 0 where they do not, and in a picture flat along its rows.
+std::uint64_t period_of(const neighbour_sums& sums)
+{
+    const auto mean = [&](std::size_t d) { return sums.repeat[d] / static_cast<double>(sums.repeat_samples[d]); };
+    if (sums.repeat_samples[1] == 0 || !(mean(1) > 0))
+        return 0;
+    for (std::size_t d = 2; d <= longest_repeat && sums.repeat_samples[d] != 0; ++d)
+        if (mean(d) <= mean(0) && mean(d) <= 0.5 * mean(1))
+            return d;
+    return 0;
+}
+
 // How likely the sums make the candidate. Its rows show when a sample is clearly more
 // like the one above it than like those above left and right: by a percent at least,
 // and `sureness` standard errors. A picture 3 pixels wide has one column to look at,
@@ -71,6 +89,8 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
 {
     candidate.shows_rows = false;
     candidate.roughness = HUGE_VAL;
+    candidate.period = 0;
+    candidate.copies = 0;
     if (sums.pixels == 0)
         return;
     const double n = static_cast<double>(sums.pixels);
@@ -79,6 +99,8 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     const double copies = sums.runs ? static_cast<double>(sums.copied_runs) / static_cast<double>(sums.runs) : 0;
     const bool dips = mean_dip < -0.01 * sums.shifted / n && mean_dip * std::sqrt(n) < -sureness * spread;
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
+    candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
+    candidate.copies = copies;
     // How the changes of each channel and the next go together, in the mean.
     constexpr std::size_t channels = rgb24.channels();
     const double pairs = static_cast<double>(channels);
@@ -93,6 +115,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     // are rather the channels of a grey picture read as rows.
     const double samples = static_cast<double>(channels) * n;
     candidate.roughness = unlike / samples * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
+    candidate.period = period_of(sums);
 }
 
 bool squarer(const size_candidate& a, const size_candidate& b)
@@ -100,6 +123,12 @@ bool squarer(const size_candidate& a, const size_candidate& b)
     return elongation(a) < elongation(b);
 }
 
+// The evidence of rows a sure lead needs, in standard errors.
+constexpr double sure_lead_evidence = 6;
+
+// How unlikely a candidate is: its roughness, and more where its rows do not show. A
+// picture whose rows do not show clearly, as a small or noisy one, can still be the
+// likeliest, when the others are much rougher.
 // How unlikely a candidate is: its roughness, and more where its rows do not show. A
 // picture whose rows do not show clearly, as a small or noisy one, can still be the
 // likeliest, when the others are much rougher.
@@ -115,52 +144,82 @@ bool likelier(const size_candidate& a, const size_candidate& b)
     return squarer(a, b);
 }
 
-// The first of the ranked candidates leads clearly when it shows rows, is of 1000 pixels
-// or more, and the next is much rougher; a width that is a multiple of the first's, in
-// its layout, is no rival, since rows side by side show rows too. It cannot be told
-// when the first shows no rows, when one that shows none is much smoother than the
-// first (a flat picture shows rows only where its channels are read as neighbours), or
-// when the bytes read as one line are smoother than the first. The first `looked_at`
-// and the lines were looked at closely; where none was, the first does not lead clearly.
-guess_verdict verdict_of(const std::vector<size_candidate>& ranked, std::size_t looked_at)
+// The first of the ranked candidates leads clearly when it shows rows on sure evidence,
+// is of 1000 pixels or more and 8 or more each way, no candidate of its layout repeats
+// a pattern along its rows, and every other looked at closely is much rougher; a width
+// that is a multiple of the first's, in its layout, is no rival, since rows side by side
+// show rows too, nor is one that cuts the pattern. It cannot be told when the first
+// shows no rows, when one that shows none is much smoother than the first (a flat
+// picture shows rows only where its channels are read as neighbours), or when the bytes
+// read as one line are smoother than the first. The first `looked_at` and the lines were
+// looked at closely; where none was, the first does not lead clearly.
+guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
 {
+    const std::vector<size_candidate>& ranked = guess.candidates;
     const size_candidate& best = ranked[0];
+    if (best.width * best.height < fewest_pixels_told)
+        return guess_verdict::too_few;
     if (!best.shows_rows)
         return guess_verdict::cannot_tell;
-    if (looked_at == 0)
+    if (looked_at == 0 || std::min(best.width, best.height) < fewest_sides_told)
         return guess_verdict::close;
-    if (best.width * best.height < fewest_pixels_told)
-        return guess_verdict::close;
+    // In a wider candidate, a repeat as long as the first's rows is rather those rows,
+    // side by side, unless the first's rows are mostly copies of the row above, as a
+    // tile's are.
+    if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), [&](const size_candidate& c) {
+            return c.kind == best.kind && c.format == best.format && c.period != 0 &&
+                   !(c.width > best.width && c.period == best.width && best.copies < 0.25);
+        }))
+        return guess_verdict::repeats;
     for (std::size_t i = 1; i < ranked.size(); ++i)
         if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
+    // Among hundreds of candidates, one shows rows by chance now and then: a lead is
+    // sure on more evidence than a candidate's rows need to show.
+    if (best.row_evidence < sure_lead_evidence)
+        return guess_verdict::close;
+    // Every other looked at closely is a rival, whether its rows show or not: the lead
+    // is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
-        if (is_rows_side_by_side(ranked[i], best))
+        const size_candidate& rival = ranked[i];
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
             continue;
-        return ranked[i].roughness > clear_lead * best.roughness ? guess_verdict::clear : guess_verdict::close;
+        if (!(rival.roughness > clear_lead * best.roughness))
+            return guess_verdict::close;
     }
     return guess_verdict::clear;
 }
 
-// A first look at a candidate counts its rows as shown on weaker evidence than a closer
-// one, so that the likely ones are not lost before they are looked at closely.
-constexpr double loose_sureness = 1.5;
-constexpr double sureness = 4;
 constexpr std::size_t leaders_looked_at = 24;
+// The most rows side by side of the first whose narrower widths are looked at closely.
+constexpr std::uint64_t most_rows_side_by_side = 8;
 constexpr std::size_t lines_looked_at = 6;  // a row and a column in each of three layouts
 constexpr std::uint64_t bytes_read_a_pixel = 2 * rgb24.pixel_bytes();  // its samples and those above
 constexpr std::uint64_t closer_look = guess_read_budget / 2 / bytes_read_a_pixel / (leaders_looked_at + lines_looked_at);
 
+// A close look also sums the repeats along the rows.
 failure score(size_candidate& candidate, std::uint64_t target, extent_reader& reader, double sureness = rgbconv::sureness)
 {
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (failure f = sum_neighbours({*g, candidate.kind}, target, reader, sums))
+    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format}, target, reader, sums, sureness == rgbconv::sureness))
         return f;
     judge(sums, sureness, candidate);
     return {};
+}
+
+// Whether `narrower` is smoother than every candidate looked at that shows rows, but
+// its multiples: taken first, it leaves none smoother after it.
+bool smoothest_but_its_multiples(const size_candidate& narrower, const size_guess& guess, std::size_t looked_at)
+{
+    for (std::size_t i = 0; i < looked_at; ++i) {
+        const size_candidate& c = guess.candidates[i];
+        if (c.shows_rows && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
+            return false;
+    }
+    return true;
 }
 
 // Ranks the first `looked_at` candidates, which were looked at closely, and gives the
@@ -170,18 +229,30 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
 void rank(size_guess& guess, std::size_t looked_at)
 {
     std::vector<size_candidate>& ranked = guess.candidates;
-    std::stable_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), likelier);
+    const auto leaders_end = ranked.begin() + static_cast<std::ptrdiff_t>(looked_at);
+    std::stable_sort(ranked.begin(), leaders_end, likelier);
+    // A width that cuts the pattern its layout's rows repeat goes after the rest.
+    std::vector<bool> cuts(looked_at);
+    for (std::size_t i = 0; i < looked_at; ++i)
+        cuts[i] = narrower_than_its_pattern(ranked[i], guess);
+    std::vector<size_candidate> whole, cut;
+    for (std::size_t i = 0; i < looked_at; ++i)
+        (cuts[i] ? cut : whole).push_back(ranked[i]);
+    std::copy(cut.begin(), cut.end(), std::copy(whole.begin(), whole.end(), ranked.begin()));
     // Where rows show in a width and in a multiple of it, the narrower is the picture
-    // and the wider its rows side by side, unless it is much rougher.
+    // and the wider its rows side by side, unless it is much rougher, or its rows show
+    // on far less evidence: rows side by side show less than the rows they are.
     for (std::size_t i = 1; i < looked_at; ++i)
-        if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness) {
+        if (is_rows_side_by_side(ranked[0], ranked[i]) && ranked[i].roughness < clear_lead * ranked[0].roughness &&
+            2 * ranked[i].row_evidence >= ranked[0].row_evidence && smoothest_but_its_multiples(ranked[i], guess, looked_at)) {
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }
-    guess.verdict = verdict_of(ranked, looked_at);
+    guess.verdict = verdict_of(guess, looked_at);
     const size_candidate best = ranked.front();
+    // The candidates that show rows, looked at closely, are listed by their roughness.
     const auto place = [&](const size_candidate& c) {
-        if (c.shows_rows)
+        if (c.shows_rows && c.leader && !narrower_than_its_pattern(c, guess))
             return is_rows_side_by_side(c, best) ? 1 : 0;
         return one_line(c) ? 3 : 2;
     };
@@ -190,25 +261,49 @@ void rank(size_guess& guess, std::size_t looked_at)
             const int place_a = place(a), place_b = place(b);
             if (place_a != place_b)
                 return place_a < place_b;
+            if (place_a == 0)
+                return a.roughness < b.roughness;
             return place_a >= 2 && squarer(a, b);
         });
 }
 
 }  // namespace
 
+bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
+{
+    for (const size_candidate& other : guess.candidates)
+        if (other.leader && other.kind == c.kind && other.format == c.format && other.period != 0 && c.width < other.period)
+            return true;
+    return false;
+}
+
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {
     size_guess guess;
     const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
-    if (!pixels)
-        return guess;
-    if (*pixels > most_pixels_guessed) {
+    if (pixels && *pixels > most_pixels_guessed) {
         guess.verdict = guess_verdict::too_large;
         return guess;
     }
-    for (const fitting_size size : fitting_sizes(*pixels))
-        for (const layout kind : kinds)
-            guess.candidates.push_back({size.width, size.height, kind, false, 0});
+    if (pixels)
+        for (const fitting_size size : fitting_sizes(*pixels))
+            for (const layout kind : kinds)
+                guess.candidates.push_back({size.width, size.height, kind});
+    std::uint64_t bytes_read = 0;
+    // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
+    // format that the bytes could suggest, for a guess as for a conversion.
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
+        const suggested_formats suggested = formats_to_weigh(file_bytes, read);
+        if ((guess.failed = suggested.failed))
+            return guess;
+        bytes_read = suggested.bytes_read;
+        for (const sample_format* format : suggested.formats) {
+            const std::uint64_t of_format = file_bytes / format->pixel_bytes();
+            if (of_format <= most_pixels_guessed)
+                for (const fitting_size size : fitting_sizes(of_format))
+                    guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
+        }
+    }
     if (guess.candidates.empty())
         return guess;
 
@@ -229,7 +324,33 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
                 return guess;
     }
     rank(guess, leaders);
-    guess.bytes_read = reader.bytes_read();
+    // The first of each layout and format may be rows side by side of a narrower width
+    // that the first look missed, as one whose sampled rows all fell on white: those are
+    // looked at closely too.
+    std::size_t looked_at = leaders;
+    std::vector<size_candidate> firsts;
+    for (std::size_t i = 0; i < leaders; ++i)
+        if (std::none_of(firsts.begin(), firsts.end(), [&](const size_candidate& f) {
+                return f.kind == guess.candidates[i].kind && f.format == guess.candidates[i].format;
+            }))
+            firsts.push_back(guess.candidates[i]);
+    for (size_candidate& c : guess.candidates) {
+        const bool divides = std::any_of(firsts.begin(), firsts.end(), [&](const size_candidate& first) {
+            return c.kind == first.kind && c.format == first.format && c.width < first.width &&
+                   first.width % c.width == 0 && first.width / c.width <= most_rows_side_by_side;
+        });
+        if (c.leader || !divides)
+            continue;
+        c.leader = true;
+        ++looked_at;
+        if ((guess.failed = score(c, closer_look, reader)))
+            return guess;
+    }
+    if (looked_at != leaders) {
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        rank(guess, looked_at);
+    }
+    guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
 }
 

@@ -18,6 +18,7 @@
 
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
+#include "formats/sample_formats.hpp"
 
 namespace rgbconv {
 
@@ -27,15 +28,32 @@ struct size_candidate {
     layout kind = layout::rgb;
     bool shows_rows = false;  // rows above each other are alike, as in a picture
     double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
+    double row_evidence = 0;  // standard errors by which a sample is more like the one above than its diagonals
+    double copies = 0;        // the share of sampled runs that copy the run above, though they are not flat
     bool leader = false;      // looked at closely, as one of the first of a guess
+    // The columns after which its rows repeat themselves, better than the row above is
+    // like them, as in a tiled pattern or an ordered dither; 0 where they do not, or
+    // it was not looked at closely.
+    std::uint64_t period = 0;
+    // The sample format of a pixel-interleaved candidate other than rgb24, as the bytes
+    // suggest it (format_guess.hpp); none for rgb24 in its layout.
+    const sample_format* format = nullptr;
 };
+
+// The sample format of a candidate's pixels.
+inline const sample_format& format_of(const size_candidate& c)
+{
+    return c.format ? *c.format : packed_rgb24();
+}
 
 enum class guess_verdict {
     none_fits,    // no size fits the length
     too_large,    // the file holds more pixels than are guessed
     clear,        // the first candidate leads clearly
     close,        // another comes near the first
+    repeats,      // the rows repeat a pattern, as a tile or an ordered dither: other widths fit it too
     cannot_tell,  // no candidate shows rows: a flat, striped or noisy picture, or one line
+    too_few,      // fewer pixels than a size is told from
 };
 
 struct size_guess {
@@ -44,6 +62,11 @@ struct size_guess {
     failure failed;  // a read that failed; then nothing else is known
     std::uint64_t bytes_read = 0;
 };
+
+// Whether `c` is narrower than the pattern that the rows of another candidate of its
+// layout repeat, in `guess`: such a width cuts the pattern, whose rows it then shows
+// only by chance.
+bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess);
 
 // A picture one pixel tall or wide: one line of pixels, whose size no content can tell.
 inline bool one_line(const size_candidate& c)
@@ -55,8 +78,8 @@ inline bool one_line(const size_candidate& c)
 // a multiple of it shows rows too.
 inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
 {
-    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.width != first.width &&
-           c.width % first.width == 0;
+    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.format == first.format &&
+           c.width != first.width && c.width % first.width == 0;
 }
 
 // Every width x height that holds `pixels` pixels, narrowest first; none for 0.
@@ -76,7 +99,9 @@ std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kin
 
 // The guess for a file of `file_bytes` in one of `kinds` (.rgb, .cpi, .cli), or for
 // the plane files of `file_bytes` each when `kinds` is layout::planes alone: raw layouts
-// whose pixels take as many bytes of each file, as layouts_guessed_with gives them.
+// whose pixels take as many bytes of each file, as layouts_guessed_with gives them. A
+// file of one layout is also weighed as pixel interleaved in the sample formats its
+// bytes suggest.
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
 
 // The guess among the candidates of one layout of `guess` only, ranked again: for a
@@ -86,6 +111,12 @@ size_guess in_layout(const size_guess& guess, layout kind);
 // The same for a few sizes only, such as a size given and its swap: each looked at as
 // closely as the leaders of a guess.
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
+
+// How much rougher every other candidate must be for the first to lead clearly.
+inline constexpr double clear_lead = 1.25;
+
+// A smaller picture has too few pixels for its rows to tell its size.
+inline constexpr std::uint64_t fewest_pixels_told = 1000;
 
 // The most pixels a guess lists the sizes of: a file of more is no picture that rgbconv
 // converts, and its factor pairs would take long to find.

@@ -1,0 +1,234 @@
+// The size guess on pictures that are not photographs: tiles and ordered dithers, whose
+// rows repeat a pattern that other widths fit too, strokes on white, flat colours with an
+// edge, dark noise. Whatever the guess ranks first, a lead it calls clear is the truth, the
+// lines it prints numbers for are in their order, and a file of its own layout is never
+// told to be renamed.
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/guess/input_guess.hpp"
+#include "formats/guess/size_guess.hpp"
+#include "layout_formulas.hpp"
+#include "test_support.hpp"
+
+namespace rgbconv::test {
+namespace {
+
+constexpr layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
+
+byte_reader reader_of(const std::vector<bytes>& files)
+{
+    return [&files](std::size_t file, std::uint64_t offset, unsigned char* to, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = offset + i < files[file].size() ? files[file][offset + i] : 0;
+        return failure{};
+    };
+}
+
+// A planar picture whose sample of channel k at (r, c) is value(r, c, k).
+bytes planar_of(int width, int height, const std::function<int(int, int, int)>& value)
+{
+    bytes planar;
+    planar.reserve(static_cast<std::size_t>(3 * width * height));
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                planar.push_back(static_cast<unsigned char>(std::clamp(value(r, c, k), 0, 255)));
+    return planar;
+}
+
+// Bricks of 16 x 8 in rows that shift by half a brick, between lines of grey mortar: a
+// tile 16 pixels wide and 16 tall.
+bytes bricks(int width, int height)
+{
+    return planar_of(width, height, [](int r, int c, int k) {
+        const bool mortar = r % 8 == 0 || (c + (r / 8 % 2) * 8) % 16 == 0;
+        return mortar ? 200 : (k == 0 ? 170 : 60);
+    });
+}
+
+// A vertical gradient of colour thresholded by the 8 x 8 Bayer matrix, two levels a channel.
+bytes ordered_dither(int width, int height)
+{
+    return planar_of(width, height, [height](int r, int c, int k) {
+        int bayer = 0;  // the Bayer index of (r % 8, c % 8), its bits interleaved
+        for (int bit = 0; bit < 3; ++bit) {
+            const int x = (c >> bit) & 1, y = (r >> bit) & 1;
+            bayer |= ((x ^ y) << (5 - 2 * bit)) | (y << (4 - 2 * bit));
+        }
+        const int level = (k == 2 ? height - 1 - r : r) * 255 / (height - 1);
+        return level * 64 / 256 > bayer ? 255 : 0;
+    });
+}
+
+// Black strokes on white: lines of glyph-sized boxes, each a few vertical and
+// horizontal strokes, as a page of text looks to the guess.
+bytes strokes_on_white(int width, int height)
+{
+    std::mt19937 random(7);
+    std::vector<int> glyphs(static_cast<std::size_t>((width / 8 + 1) * (height / 18 + 1)));
+    for (int& g : glyphs)
+        g = static_cast<int>(random() % 64);
+    return planar_of(width, height, [&](int r, int c, int) {
+        const int line = r / 18, in_line = r % 18, glyph = c / 8, in_glyph = c % 8;
+        if (in_line < 4 || in_line > 14 || in_glyph > 5 || c < 40 || c > width - 40)
+            return 255;
+        const int g = glyphs[static_cast<std::size_t>(line * (width / 8 + 1) + glyph)];
+        const bool stem = (g & 1 && in_glyph == 0) || (g & 2 && in_glyph == 5);
+        const bool bar = (g & 4 && in_line == 4) || (g & 8 && in_line == 9) || (g & 16 && in_line == 14);
+        return stem || bar ? 0 : 255;
+    });
+}
+
+// White lines on black every 8 pixels each way, as a crosshatch: rows that are mostly
+// copies of the row above, and a pattern that many widths fit.
+bytes lines_on_black(int width, int height)
+{
+    return planar_of(width, height, [](int r, int c, int) { return r % 8 == 0 || c % 8 == 0 ? 255 : 0; });
+}
+
+// Two flat colours parted by one slanted edge.
+bytes two_colours(int width, int height)
+{
+    return planar_of(width, height, [width, height](int r, int c, int k) {
+        const bool left = c * height < width * (height - r) * 2 / 3 + width * height / 6;
+        return left ? (k == 2 ? 128 : 0) : (k == 2 ? 0 : 165 + 90 * (k == 0));
+    });
+}
+
+// A smooth picture darkened to a tenth, with noise of its own in each sample.
+bytes dark_noise(int width, int height)
+{
+    const bytes smooth = smooth_picture(width, height);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 3);
+    bytes planar(smooth.size());
+    for (std::size_t i = 0; i < smooth.size(); ++i)
+        planar[i] = static_cast<unsigned char>(std::clamp(smooth[i] / 10.0 + 8 + noise(random), 0.0, 255.0));
+    return planar;
+}
+
+struct content {
+    const char* title;
+    std::function<bytes(int, int)> picture;
+    int width;
+    int height;
+};
+
+const content contents[] = {
+    {"bricks", bricks, 800, 600},
+    {"bricks_of_an_odd_width", bricks, 808, 600},
+    {"ordered_dither", ordered_dither, 720, 540},
+    {"lines_on_black", lines_on_black, 640, 480},
+    {"strokes_on_white", strokes_on_white, 800, 600},
+    {"two_colours", two_colours, 640, 480},
+    {"dark_noise", dark_noise, 640, 480},
+    {"photograph", [](int w, int h) { return smooth_picture(w, h); }, 641, 480},
+};
+
+class guessed_content : public ::testing::TestWithParam<std::tuple<content, layout>> {
+protected:
+    void SetUp() override
+    {
+        const auto& [picture, kind] = GetParam();
+        files = layout_files(kind, picture.picture(picture.width, picture.height), picture.width, picture.height);
+        guess = guess_size(files[0].size(), raw_layouts, reader_of(files));
+        ASSERT_FALSE(guess.failed);
+        ASSERT_FALSE(guess.candidates.empty());
+    }
+    bool is_the_truth(const size_candidate& c) const
+    {
+        const auto& [picture, kind] = GetParam();
+        return c.width == static_cast<std::uint64_t>(picture.width) &&
+               c.height == static_cast<std::uint64_t>(picture.height) && c.kind == kind;
+    }
+    std::vector<bytes> files;
+    size_guess guess;
+};
+
+TEST_P(guessed_content, leads_clearly_only_with_the_truth)
+{
+    const auto& [picture, kind] = GetParam();
+    for (const std::optional<layout> named : {std::optional<layout>(), std::optional<layout>(kind)}) {
+        const size_guess as_named = guess_as_named(guess, named);
+        if (takes_the_first(as_named)) {
+            EXPECT_TRUE(is_the_truth(as_named.candidates.front()))
+                << as_named.candidates.front().width << "x" << as_named.candidates.front().height << " "
+                << layout_title(as_named.candidates.front().kind) << (named ? " named" : "");
+        }
+    }
+    if (std::string(picture.title) == "photograph") {
+        EXPECT_TRUE(takes_the_first(guess));
+    }
+}
+
+// A tile repeats along its rows every 16 pixels: a narrower width cuts it, and whatever
+// width the guess ranks first, it leads no clearer than the other multiples of 16.
+TEST_P(guessed_content, takes_no_width_narrower_than_a_pattern_its_rows_repeat)
+{
+    const auto& [picture, kind] = GetParam();
+    const std::string title = picture.title;
+    if (title.starts_with("bricks")) {
+        EXPECT_GE(guess.candidates.front().width, 16u);
+        EXPECT_NE(guess.verdict, guess_verdict::clear);
+    }
+    if (title == "ordered_dither") {
+        EXPECT_NE(guess.verdict, guess_verdict::clear);
+    }
+}
+
+// The numbers --guess prints, "2.5 times as rough", are those of the candidates that show
+// rows, looked at closely, after the first: listed in their order.
+TEST_P(guessed_content, lists_the_rows_it_compares_by_their_roughness)
+{
+    const size_candidate& best = guess.candidates.front();
+    if (!best.shows_rows)
+        return;
+    double last = 0;
+    for (std::size_t i = 1; i < guess.candidates.size(); ++i) {
+        const size_candidate& c = guess.candidates[i];
+        if (!c.shows_rows || !c.leader || is_rows_side_by_side(c, best) || narrower_than_its_pattern(c, guess))
+            continue;
+        EXPECT_GE(c.roughness, last) << i;
+        EXPECT_GE(c.roughness, best.roughness) << i;
+        last = c.roughness;
+    }
+}
+
+TEST_P(guessed_content, tells_a_file_of_its_own_layout_to_keep_its_name)
+{
+    const auto& [picture, kind] = GetParam();
+    EXPECT_EQ(clearly_another_layout(guess, guess_as_named(guess, kind), kind), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, guessed_content, ::testing::Combine(::testing::ValuesIn(contents), ::testing::ValuesIn(raw_layouts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).title) + "_" + layout_title(std::get<1>(info.param));
+                         });
+
+// Planar bytes named pixel interleaved: the guess says which layout they show.
+TEST(clearly_another_layout, names_the_layout_a_misnamed_file_shows)
+{
+    const std::vector<bytes> files = layout_files(layout::rgb, smooth_picture(320, 240), 320, 240);
+    const size_guess any = guess_size(files[0].size(), raw_layouts, reader_of(files));
+    EXPECT_EQ(clearly_another_layout(any, guess_as_named(any, layout::cpi), layout::cpi), std::optional(layout::rgb));
+}
+
+// A picture of fewer than 1000 pixels is too small to tell, whatever it shows.
+TEST(size_guess, says_a_picture_of_fewer_than_1000_pixels_has_too_few)
+{
+    for (const layout kind : raw_layouts) {
+        const std::vector<bytes> files = layout_files(kind, smooth_picture(33, 30), 33, 30);
+        EXPECT_EQ(guess_size(files[0].size(), raw_layouts, reader_of(files)).verdict, guess_verdict::too_few);
+    }
+}
+
+}  // namespace
+}  // namespace rgbconv::test
