@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "shell_command.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-child_result shell(const std::string& command)
-{
-    child_options options;
-    options.arguments = {"-c", "rgbconv() { \"" RGBCONV_BINARY "\" \"$@\"; }; " + command};
-    options.timeout = std::chrono::seconds(30);
-    const child_result result = run_program("/bin/sh", "", options);
-    EXPECT_FALSE(result.timed_out) << command;
-    return result;
-}
 
 bytes file_of(const std::string& header, const bytes& pixels)
 {

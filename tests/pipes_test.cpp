@@ -17,6 +17,7 @@
 
 #include "bmp_builder.hpp"
 #include "child_process.hpp"
+#include "shell_command.hpp"
 #include "layout_formulas.hpp"
 #include "test_support.hpp"
 
@@ -24,17 +25,6 @@ namespace rgbconv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a shell command line in the test's directory, where "rgbconv" is the program.
-child_result shell(const std::string& command)
-{
-    child_options options;
-    options.arguments = {"-c", "rgbconv() { \"" RGBCONV_BINARY "\" \"$@\"; }; " + command};
-    options.timeout = std::chrono::seconds(30);
-    const child_result result = run_program("/bin/sh", "", options);
-    EXPECT_FALSE(result.timed_out) << command;
-    return result;
-}
 
 std::string text_of(const std::optional<bytes>& b)
 {
