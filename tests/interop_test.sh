@@ -8,6 +8,7 @@
 # Usage: tests/interop_test.sh README.md path/to/rgbconv
 # Exit status 77 (skipped) when ImageMagick is missing, unless CI is set.
 set -euo pipefail
+tests_dir=$(dirname "$(realpath "$0")")
 readme=$(realpath "$1")
 binary_dir=$(dirname "$(realpath "$2")")
 
@@ -31,13 +32,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # check DESCRIPTION COMMAND...
-    if "${@:2}" > /dev/null 2>&1; then echo "  ok   $1"; else echo "  FAIL $1"; failures=$((failures + 1)); fi
-}
-same_pixels() {
-    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
-}
+source "$tests_dir/interop_checks.sh"
 
 # The PATH line, run where the README says, in a folder laid out like the clone whose
 # build/release is the rgbconv under test; the recipes then find rgbconv by name.

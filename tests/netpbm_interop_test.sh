@@ -7,6 +7,7 @@
 # Usage: tests/netpbm_interop_test.sh path/to/rgbconv
 # Exit status 77 (skipped) when ImageMagick or netpbm is missing, unless CI is set.
 set -euo pipefail
+tests_dir=$(dirname "$(realpath "$0")")
 rgbconv=$(realpath "$1")
 
 if ! convert -version 2>/dev/null | grep -q ImageMagick || ! command -v pamfile > /dev/null; then
@@ -18,10 +19,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-check() { # check DESCRIPTION COMMAND...
-    if "${@:2}" > /dev/null 2>&1; then echo "  ok   $1"; else echo "  FAIL $1"; failures=$((failures + 1)); fi
-}
+source "$tests_dir/interop_checks.sh"
 # ImageMagick's own decode of a file as raw samples, two bytes high first: "rgba", "rgb" or "gray".
 decoded() { # decoded FILE MAP
     convert "$1" -depth 16 -endian MSB "$2:-"

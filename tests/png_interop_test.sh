@@ -10,6 +10,7 @@
 # Usage: tests/png_interop_test.sh path/to/rgbconv
 # Exit status 77 (skipped) when a tool is missing or rgbconv has no PNG, unless CI is set.
 set -euo pipefail
+tests_dir=$(dirname "$(realpath "$0")")
 rgbconv=$(realpath "$1")
 
 skip() {
@@ -31,13 +32,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-check() { # check DESCRIPTION COMMAND...
-    if "${@:2}" > /dev/null 2>&1; then echo "  ok   $1"; else echo "  FAIL $1"; failures=$((failures + 1)); fi
-}
-same_pixels() {
-    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
-}
+source "$tests_dir/interop_checks.sh"
 
 # 16-bit RGBA, big-endian, of a netpbm file (PGM, PPM or PAM of any largest value, as
 # pngtopam writes them): grey as r = g = b, samples scaled to 0..65535, no alpha as
