@@ -19,7 +19,7 @@
 #include "formats/layouts.hpp"
 #include "scratch_directory.hpp"
 
-// Whether the text is lines of --guess ("640x480 cpi  likeliest, clearly") or of the
+// Whether the text is lines of --guess ("640x480 cpi rgb24  likeliest, clearly") or of the
 // picture --show draws (colour escapes and half blocks, each line reset at its end).
 static bool guess_or_picture_lines(const std::string& text)
 {
@@ -29,7 +29,9 @@ static bool guess_or_picture_lines(const std::string& text)
     bool any = false;
     while (std::getline(lines, line)) {
         any = true;
-        if (line.starts_with("\033[") && line.ends_with("\033[0m"))
+        // A picture's line; pictures side by side pad a shorter one's place with spaces.
+        const std::size_t drawn = line.find_first_not_of(' ');
+        if (drawn != std::string::npos && line.compare(drawn, 2, "\033[") == 0 && line.ends_with("\033[0m"))
             continue;
         std::istringstream words(line);
         std::string size, layout;

@@ -133,7 +133,8 @@ template <std::size_t Step>
 RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsigned char* const* row, std::size_t step,
                                   std::size_t columns, run_sums& chunk)
 {
-    const std::size_t s = Step != 0 ? Step : step;
+    // Signed: the pixel before the first is at -s.
+    const auto s = static_cast<std::ptrdiff_t>(Step != 0 ? Step : step);
     const unsigned char* __restrict a0 = above[0];
     const unsigned char* __restrict a1 = above[1];
     const unsigned char* __restrict a2 = above[2];
@@ -142,8 +143,8 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
     const unsigned char* __restrict r2 = row[2];
     std::int32_t up_sum = 0, shifted_sum = 0, left_sum = 0, dip_sum = 0, dip_squares = 0;
     std::int32_t p0 = 0, p1 = 0, p2 = 0, q0 = 0, q1 = 0, q2 = 0, unlike_above = 0, unlike_left = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const std::size_t i = c * s;
+    for (std::ptrdiff_t c = 0; c < static_cast<std::ptrdiff_t>(columns); ++c) {
+        const std::ptrdiff_t i = c * s;
         const int x0 = r0[i], x1 = r1[i], x2 = r2[i];
         const int u0 = a0[i], u1 = a1[i], u2 = a2[i];
         const int l0 = r0[i - s], l1 = r1[i - s], l2 = r2[i - s];
