@@ -53,9 +53,8 @@ struct layout_record {
     // the band's room for the bytes as a file holds them.
     std::size_t most_pixel_bytes = rgb24.pixel_bytes();
     std::size_t most_row_padding = 0;
-    // A raw layout's lines, which --stride spaces (geometry.hpp), as rgbconv writes
-    // rgb24, and in a file of each sample format.
-    raw_lines lines = {0, 0};
+    // A raw layout's lines, which --stride spaces (geometry.hpp), in a file of each
+    // sample format.
     raw_lines (*lines_in)(const sample_format& format) = nullptr;
     // Where a raw layout cannot hold a sample format: the reason.
     const char* (*refuses)(const sample_format& format) = nullptr;

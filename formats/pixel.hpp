@@ -54,5 +54,10 @@ inline void store16(unsigned char* at, std::uint16_t v)
 {
     std::memcpy(at, &v, sizeof v);
 }
+// A two-byte sample in the other byte order.
+constexpr std::uint16_t swapped(std::uint16_t v)
+{
+    return static_cast<std::uint16_t>(v << 8 | v >> 8);
+}
 
 }  // namespace rgbconv

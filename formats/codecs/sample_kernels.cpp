@@ -12,8 +12,6 @@ namespace {
 
 constexpr bool native_big_endian = std::endian::native == std::endian::big;
 
-std::uint16_t swapped(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
-
 // A file's two-byte value stored at `at`.
 void store_word(unsigned char* at, std::uint16_t v, bool big_endian)
 {

@@ -8,8 +8,6 @@ namespace rgbconv {
 
 namespace {
 
-std::uint16_t swapped(std::uint16_t v) { return static_cast<std::uint16_t>(v << 8 | v >> 8); }
-
 // Round(v / 257): no v is a half away from a multiple of 257, so adding 128 rounds; and
 // (v + 128) / 257 is ((v + 128) * 0xff01) >> 24 for every 16-bit v, which vectorises.
 unsigned char narrowed(std::uint32_t v) { return static_cast<unsigned char>(((v + 128u) * 0xff01u) >> 24); }
