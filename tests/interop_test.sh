@@ -255,11 +255,13 @@ if command -v parallel > /dev/null; then
     echo "hosts recipes"
     cat > "$work/ssh-stand-in" <<'EOF'
 #!/usr/bin/env bash
-# ssh [OPTIONS] HOST [--] COMMAND...: COMMAND run by bash in the host's folder, as sshd runs it.
+# ssh [OPTIONS] HOST [--] COMMAND...: COMMAND run by bash in the host's folder, as sshd runs it:
+# with SHELL set to the login shell, which parallel's remote wrapper runs each job in.
 while [[ "$1" == -* ]]; do case "$1" in -l | -p | -o | -i | -F) shift 2 ;; *) shift ;; esac; done
 host=$1
 shift
 [ "${1:-}" = -- ] && shift
+export SHELL=/bin/bash
 mkdir -p "$HOSTS_DIR/$host" && cd "$HOSTS_DIR/$host" && exec bash -c "$*"
 EOF
     chmod +x "$work/ssh-stand-in"
