@@ -10,6 +10,7 @@
 #include "formats/engine/band_plan.hpp"
 #include "formats/engine/conversion.hpp"
 #include "formats/engine/input_checks.hpp"
+#include "formats/engine/likelier_check.hpp"
 #include "formats/engine/outputs.hpp"
 #include "formats/image_files.hpp"
 #include "formats/quoting.hpp"
@@ -123,6 +124,7 @@ struct reading {
     band_areas areas;
     std::unique_ptr<image_reader> reader;
     pixel_format band;  // what the input holds that the output does
+    likelier_check likelier;  // beside the bands; joined once they are read
 };
 
 // `to` is the output's layout and format, or the input's again for a reading alone.
@@ -149,7 +151,7 @@ failure start_reading(image_input& in, const named_image* from, layout to, const
     r.band = carried(r.reader->holds(), held_by(to_record, to_format));
     if (!fits_within(r.band, r.plan.planar))
         return {stage::reading, in.files.front().name, "its header describes samples its layout does not hold"};
-    return check_input_sizes(in, geometry, lengths, warnings);
+    return check_input_sizes(in, geometry, lengths, warnings, &r.likelier);
 }
 
 // As every reading of an image ends, once its bands are read: a stream's length
@@ -185,6 +187,7 @@ failure convert(image_input& in, const named_image* from, const named_image& to,
     image_output out{to.kind, {}, to.compression, to.format, r.band};
     result<std::unique_ptr<image_writer>> writer = create_outputs(in, out, to, geometry);
     failure failed = writer ? move_bands(in, r, out, **writer, geometry) : writer.error();
+    r.likelier.join_into(warnings);
     if (!failed)
         failed = finish_reading(in, geometry, lengths, warnings);
     if (!failed)
@@ -212,6 +215,7 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
                                        take(b, memory.planar);
                                        return failure{};
                                    });
+    r.likelier.join_into(warnings);
     return failed ? failed : finish_reading(in, geometry, lengths, warnings);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/engine/likelier_check.hpp"
 #include "formats/guess/guess_wording.hpp"
 #include "formats/pixel.hpp"
 #include "formats/quoting.hpp"
@@ -84,7 +85,7 @@ failure wrong_length_of(const input_file& file, const std::string& bytes, bool s
 }  // namespace
 
 failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
-                          std::vector<std::string>& warnings)
+                          std::vector<std::string>& warnings, likelier_check* beside)
 {
     const bool has_header = !record_of(in.kind).raw;
     const std::uint64_t needed = in.needed;
@@ -114,9 +115,12 @@ failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_
             return f;
     }
     // The size typed fits, but the bytes may show another that fits too far likelier.
-    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed() && in.format == packed_rgb24())
-        if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
+    if (all_fit && !has_header && g.plane_bytes != 0 && in.raw.packed() && in.format == packed_rgb24()) {
+        if (beside != nullptr)
+            beside->start(in, g, warnings);
+        else if (std::optional<std::string> warning = likelier_size_warning(in.files, in.kind, in.base_name, g))
             warnings.push_back(std::move(*warning));
+    }
     return {};
 }
 

@@ -10,13 +10,16 @@
 
 namespace rgbconv {
 
+class likelier_check;
+
 // An input that does not hold exactly the bytes the typed size needs is most often a
 // wrong size typed; a BMP file may carry more after its pixels. A raw input's bytes
 // tell which sizes fit, and which of them are likely: a wrong length is refused or
 // warned of, as `lengths` says, with the sizes that fit; a right one whose swap or
-// other raw layout the bytes show clearly is warned of.
+// other raw layout the bytes show clearly is warned of; that check is started in
+// `beside` where one is given (likelier_check.hpp), and made here where not.
 failure check_input_sizes(const image_input& in, const image_geometry& g, wrong_length lengths,
-                          std::vector<std::string>& warnings);
+                          std::vector<std::string>& warnings, likelier_check* beside = nullptr);
 
 // A stream that has ended short of the bytes the size needs, found at the band that
 // read past its end: refused whatever `lengths` says, since the bytes the stream did
