@@ -7,9 +7,11 @@ time is reported. Files go to tmpfs (/dev/shm) where there is one. With --imagem
 ImageMagick's `convert` does each row's conversion too, and its time is shown beside.
 
     bench/end_to_end.py build/release/rgbconv [--sizes 4096 8192] [--runs 9] [--imagemagick 3] [--formats 4096] [--idle 5]
+        [--beside OTHER_BUILD/rgbconv]
 
 With --idle, the same run then times each row again after that many idle seconds, in a
-second table. The processor's name and how cat copies here (strace) head the tables.
+second table. With --beside, another build of rgbconv (the one before a change) is timed
+in the same passes back to back, in turn with this one, and its median shown beside. The processor's name and how cat copies here (strace) head the tables.
 """
 
 import argparse
@@ -146,7 +148,7 @@ def how_cat_copies(work, inputs):
 def time_rows(args, binary, work, files, width, height, idle):
     """Passes over all rows in turn, so that a slow moment of the machine spreads over
     every row and over cat alike: {row: (rgbconv times, cat times)}."""
-    times = {row: ([], []) for row in args.rows}
+    times = {row: ([], [], []) for row in args.rows}
     runs = args.idle_runs if idle else args.runs
     for _ in range(runs):
         for row in args.rows:
@@ -171,6 +173,11 @@ def time_rows(args, binary, work, files, width, height, idle):
                         sys.exit(f"row {row} at {width}x{height}: {name} is wrong")
             times[row][0].append(our_time)
             times[row][1].append(cat_time)
+            if args.beside and not idle:
+                run_child([args.beside], dialogue(row, width, height), work, subprocess.DEVNULL)
+                for name in outputs:
+                    os.remove(os.path.join(work, name))
+                times[row][2].append(run_child([args.beside], dialogue(row, width, height), work, subprocess.DEVNULL))
     return times
 
 
@@ -187,11 +194,15 @@ def main():
                              "of an untimed warm-up run (the cost of memory first touched after the machine "
                              "was idle), in a table of its own")
     parser.add_argument("--idle-runs", type=int, default=5, help="passes after an idle wait")
+    parser.add_argument("--beside", metavar="RGBCONV",
+                        help="another build of rgbconv, timed back to back in the same passes, its median shown")
     parser.add_argument("--formats", type=int, nargs="*", metavar="SIZE",
                         help="also time each sample format read to rgb24 and written from it at these sizes "
                              "(4096 where none is given), beside cat and ImageMagick")
     args = parser.parse_args()
     binary = os.path.realpath(args.rgbconv)
+    if args.beside:
+        args.beside = os.path.realpath(args.beside)
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None
 
     magick = args.imagemagick > 0
@@ -216,6 +227,9 @@ def main():
                     line = (f"| {size}x{size} | {row} | {mine * 1000:.1f} ({mine_best * 1000:.1f}) "
                             f"| {cats * 1000:.1f} ({cats_best * 1000:.1f}) "
                             f"| {mine / cats:.2f} ({mine_best / cats_best:.2f}) | {peak:.1f} |")
+                    if args.beside and not idle:
+                        theirs = statistics.median(times[row][2])
+                        line += f" {theirs * 1000:.1f} ({min(times[row][2]) * 1000:.1f}) | {mine / theirs:.3f} |"
                     if magick and not idle:
                         theirs = statistics.median(
                             run_child(imagemagick_argv(row, width, height), b"", work, subprocess.DEVNULL)
@@ -227,12 +241,15 @@ def main():
     print(f"processor: {processor()}; cat copies with {cat_copies}")
     for idle, lines in tables.items():
         with_magick = magick and not idle
+        beside = bool(args.beside) and not idle
         print()
         print(f"after {idle:g} idle seconds before each pair, {args.idle_runs} passes:" if idle
               else f"back to back, {args.runs} passes:")
         print("| size | row | rgbconv ms median (best) | cat ms median (best) | ratio of medians (of bests) "
-              "| peak RSS MiB |" + (" ImageMagick ms median | ImageMagick / rgbconv |" if with_magick else ""))
-        print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if with_magick else ""))
+              "| peak RSS MiB |" + (" other build ms median (best) | this / other |" if beside else "")
+              + (" ImageMagick ms median | ImageMagick / rgbconv |" if with_magick else ""))
+        print("| --- | --- | --- | --- | --- | --- |" + (" --- | --- |" if beside else "")
+              + (" --- | --- |" if with_magick else ""))
         for line in lines:
             print(line)
     for size in [] if args.formats is None else args.formats or [4096]:

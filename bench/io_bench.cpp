@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -253,44 +254,84 @@ void pack_then_write(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
 }
 
+// A page-aligned mapping of `length` bytes of `fd` from `offset`; `at` is where the
+// offset falls in it. Null where it fails.
+struct band_mapping {
+    band_mapping(int fd, std::size_t offset, std::size_t length, int protection, int flags)
+        : first(offset / page * page), bytes(offset - first + length)
+    {
+        void* mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED | flags, fd, static_cast<off_t>(first));
+        start = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
+        at = start == nullptr ? nullptr : start + (offset - first);
+    }
+    ~band_mapping()
+    {
+        if (start != nullptr)
+            ::munmap(start, bytes);
+    }
+    band_mapping(const band_mapping&) = delete;
+    band_mapping& operator=(const band_mapping&) = delete;
+    std::size_t first;
+    std::size_t bytes;
+    unsigned char* start = nullptr;
+    unsigned char* at = nullptr;
+};
+
 // A whole conversion of the pixel-interleaved file to the planar one, band by band, into
-// a new file each pass, as a conversion writes it (the pages' allocation and the pwrite
-// copy in the time): the band read with pread into a placed buffer and unpacked, or
-// unpacked from a mapping of the band's pages (state.range(0)), made and removed for
-// each band so that only a band's pages are held.
+// a new file each pass, as a conversion writes it (the pages' allocation in the time).
+// The input (state.range(0)): 0 read with pread into a placed buffer and unpacked there;
+// 1 unpacked from a mapping of the band's pages, made and removed for each band so that
+// only a band's pages are held; 2 the same, populated at once. The output
+// (state.range(1)): 0 the planes written with pwrite; 1 its space reserved with
+// posix_fallocate (a full disk an error, not SIGBUS) and each band's three plane extents
+// mapped, populated, the unpack writing straight into the page cache. state.range(2):
+// the band's KiB.
 void convert_band_by_band(benchmark::State& state)
 {
-    const bool mapped_input = state.range(0) != 0;
+    const auto input_way = state.range(0);
+    const bool mapped_output = state.range(1) != 0;
+    const std::size_t band_pixels = static_cast<std::size_t>(state.range(2)) * 1024 / 3;
     scratch_file input;
     auto block = make_block();
-    std::vector<unsigned char> planar(piece);
-    if (input.fd < 0 || !block || !fill(input, block.get())) {
+    std::unique_ptr<unsigned char, free_block> read_area(static_cast<unsigned char*>(std::aligned_alloc(page, 3 * band_pixels / page * page + 2 * page)));
+    std::vector<unsigned char> planar(3 * band_pixels);
+    if (input.fd < 0 || !block || !read_area || !fill(input, block.get())) {
         state.SkipWithError("no scratch file or memory");
         return;
     }
-    const std::size_t band_pixels = piece / 3;
-    const rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), band_pixels);
+    const std::size_t plane_bytes = file_bytes / 3;
     for (auto _ : state) {
         scratch_file output;
-        for (std::size_t at = 0; at + 3 * band_pixels <= file_bytes; at += 3 * band_pixels) {
-            if (!mapped_input) {
-                benchmark::DoNotOptimize(::pread(input.fd, block.get(), 3 * band_pixels, static_cast<off_t>(at)));
-                rgbconv::unpack_cpi(block.get(), band, band_pixels);
+        if (mapped_output && ::posix_fallocate(output.fd, 0, static_cast<off_t>(file_bytes)) != 0) {
+            state.SkipWithError("posix_fallocate failed");
+            return;
+        }
+        for (std::size_t at = 0; at < file_bytes; at += 3 * band_pixels) {
+            const std::size_t pixels = std::min(band_pixels, (file_bytes - at) / 3);
+            const std::size_t pixel = at / 3;
+            rgbconv::planar_band band = rgbconv::contiguous_planes(planar.data(), pixels);
+            std::unique_ptr<band_mapping> planes[3];
+            if (mapped_output)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    planes[k] = std::make_unique<band_mapping>(output.fd, k * plane_bytes + pixel, pixels,
+                                                               PROT_READ | PROT_WRITE, MAP_POPULATE);
+                    band.plane[k] = planes[k]->at;
+                }
+            if (input_way == 0) {
+                unsigned char* to = read_area.get() + at % page;
+                benchmark::DoNotOptimize(::pread(input.fd, to, 3 * pixels, static_cast<off_t>(at)));
+                rgbconv::unpack_cpi(to, band, pixels);
             } else {
-                const std::size_t first = at / page * page;
-                const std::size_t length = at - first + 3 * band_pixels;
-                void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd, static_cast<off_t>(first));
-                if (mapped == MAP_FAILED) {
+                const band_mapping mapped(input.fd, at, 3 * pixels, PROT_READ, input_way == 2 ? MAP_POPULATE : 0);
+                if (mapped.at == nullptr) {
                     state.SkipWithError("mmap failed");
                     return;
                 }
-                rgbconv::unpack_cpi(static_cast<const unsigned char*>(mapped) + (at - first), band, band_pixels);
-                ::munmap(mapped, length);
+                rgbconv::unpack_cpi(mapped.at, band, pixels);
             }
-            const std::size_t pixel = at / 3;
-            for (std::size_t k = 0; k < 3; ++k)
-                benchmark::DoNotOptimize(::pwrite(output.fd, band.plane[k], band_pixels,
-                                                  static_cast<off_t>(k * (file_bytes / 3) + pixel)));
+            if (!mapped_output)
+                for (std::size_t k = 0; k < 3; ++k)
+                    benchmark::DoNotOptimize(::pwrite(output.fd, band.plane[k], pixels, static_cast<off_t>(k * plane_bytes + pixel)));
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
@@ -303,7 +344,11 @@ BENCHMARK(map_then_unpack)->ArgsProduct({{2, 4, 8}, {0, 1}})->ArgNames({"window_
 BENCHMARK(map_copy_then_unpack)->Arg(2)->Arg(4)->Arg(8)->ArgName("window_mib")->Unit(benchmark::kMillisecond);
 BENCHMARK(map_whole_then_unpack)->Arg(0)->Arg(1)->ArgName("populated")->Unit(benchmark::kMillisecond);
 BENCHMARK(pack_then_write)->Arg(0)->Arg(1)->ArgName("mapped_output")->Unit(benchmark::kMillisecond);
-BENCHMARK(convert_band_by_band)->Arg(0)->Arg(1)->ArgName("mapped_input")->Unit(benchmark::kMillisecond);
+BENCHMARK(convert_band_by_band)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1024}})
+    ->ArgsProduct({{0}, {0}, {128, 256, 512, 2048, 4096}})
+    ->ArgNames({"input_way", "mapped_output", "band_kib"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
