@@ -7,7 +7,9 @@
 //
 // Beside them, a pixel-interleaved input unpacked band by band, read as the conversion
 // reads it (pread into a placed buffer, then unpack) and through mappings of a few MiB
-// at a time (unpack straight from the page cache), to weigh the copy a mapping saves.
+// at a time (unpack straight from the page cache), to weigh the copy a mapping saves;
+// and whole conversions band by band with the input, the output or both mapped, and
+// with bands of other sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -293,7 +295,9 @@ void convert_band_by_band(benchmark::State& state)
     const std::size_t band_pixels = static_cast<std::size_t>(state.range(2)) * 1024 / 3;
     scratch_file input;
     auto block = make_block();
-    std::unique_ptr<unsigned char, free_block> read_area(static_cast<unsigned char*>(std::aligned_alloc(page, 3 * band_pixels / page * page + 2 * page)));
+    const std::size_t read_area_bytes = 3 * band_pixels / page * page + 2 * page;  // a band placed at any page offset
+    std::unique_ptr<unsigned char, free_block> read_area(
+        static_cast<unsigned char*>(std::aligned_alloc(page, read_area_bytes)));
     std::vector<unsigned char> planar(3 * band_pixels);
     if (input.fd < 0 || !block || !read_area || !fill(input, block.get())) {
         state.SkipWithError("no scratch file or memory");
@@ -331,7 +335,8 @@ void convert_band_by_band(benchmark::State& state)
             }
             if (!mapped_output)
                 for (std::size_t k = 0; k < 3; ++k)
-                    benchmark::DoNotOptimize(::pwrite(output.fd, band.plane[k], pixels, static_cast<off_t>(k * plane_bytes + pixel)));
+                    benchmark::DoNotOptimize(
+                        ::pwrite(output.fd, band.plane[k], pixels, static_cast<off_t>(k * plane_bytes + pixel)));
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
