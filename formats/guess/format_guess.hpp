@@ -26,11 +26,12 @@ struct suggested_formats {
 suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& read);
 
 // Where each of red, green and blue of a pixel of `format` is told apart best: its
-// byte, the high byte of a 16-bit sample.
+// byte, the high byte of a 16-bit sample; of a packed format, whose fields the guess
+// decodes from the word, the word's first byte.
 std::uint64_t telling_byte(const sample_format& format, std::size_t channel);
 
-// The format of the same bytes with red and blue swapped (bgra for rgba), which no
-// byte tells apart; nothing for a grey format.
+// The format of the same bytes with red and blue swapped (bgra for rgba, bgr565le for
+// rgb565le), which no byte tells apart; nothing for a grey format.
 const sample_format* red_and_blue_swapped(const sample_format& format);
 
 }  // namespace rgbconv

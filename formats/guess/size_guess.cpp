@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "formats/guess/format_guess.hpp"
+#include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/pixel.hpp"
 
@@ -102,7 +103,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     candidate.copies = copies;
     // How the changes of each channel and the next go together, in the mean.
-    constexpr std::size_t channels = rgb24.channels();
+    const std::size_t channels = sums.channels;
     const double pairs = static_cast<double>(channels);
     double coherence = 0;
     for (std::size_t k = 0; k < channels; ++k) {
@@ -183,7 +184,8 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
         const size_candidate& rival = ranked[i];
-        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) ||
+            is_channels_as_grey(rival, best))
             continue;
         if (!(rival.roughness > clear_lead * best.roughness))
             return guess_verdict::close;
@@ -350,6 +352,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at);
     }
+    drop_grey_readings_of_colour(guess);
     guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
 }
