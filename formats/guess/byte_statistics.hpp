@@ -6,14 +6,14 @@
 // A byte's change to the next one, and to the one two on, summed by its place among
 // every 12, shows a pixel of 2, 3 or 4 bytes: the samples of a pixel differ from each
 // other unlike a pixel from the next, and a word's high byte changes less than its low
-// one, so the sums differ with a period of the pixel's bytes. Grey bytes show none and
-// change least to their neighbour. Packed words show a period of 2 only, and their
+// one, so the sums differ with a period of the pixel's bytes. Grey bytes show no period
+// of 3 and at most a weak one of 2 or 4 (of a picture scaled up or dithered), and change
+// least to their neighbour, or, sharp as text, show no period at all. Packed words
+// show a period of 2 only, in the change to the byte two on, and their
 // fields, decoded, change by little from a pixel to the next in the right byte order;
 // in the wrong one they mix bits of both bytes.
 
-#include <cstdint>
 #include <span>
-#include <vector>
 
 #include "formats/sample_formats.hpp"
 
@@ -23,8 +23,9 @@ namespace rgbconv {
 // that a byte's place in its block is its place in the file's pixels of 2, 3, 4, 6 or 8.
 using byte_blocks = std::span<const std::span<const unsigned char>>;
 
-// Whether the blocks look like 8-bit grey: no period of 2, 3 or 4, and each byte more
-// like its neighbour than like the byte 3 or 4 on.
+// Whether the blocks look like 8-bit grey: no period of 3, a weak one of 2 or 4 at
+// most, and each byte more like its neighbour than like the byte 3 or 4 on, or no
+// period at all.
 bool looks_grey(byte_blocks blocks);
 
 // The packed format whose fields the words of the blocks show, of red in the high bits

@@ -78,10 +78,8 @@ std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned ch
     const auto samples = static_cast<double>(bytes.size() / 2);
     const double low = std::max(change[0], change[1]) / samples, high = std::min(change[0], change[1]) / samples;
     // 8-bit samples widened to 16 bits as v * 257: each sample's two bytes alike, though
-    // a sample and the next are not. Their byte order cannot be told; little-endian is
-    // the usual.
-    // Where the picture is flat, a sample is as alike to the next: the samples' two bytes
-    // are then unlike far less often than a sample's low byte and the next one's high.
+    // a sample's low byte and the next one's high byte are not, or in a flat picture
+    // are only far more often. Their byte order cannot be told; little-endian is the usual.
     std::uint64_t unlike[2] = {0, 0};
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
         unlike[i % 2] += bytes[i] != bytes[i + 1];
