@@ -184,8 +184,7 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
         const size_candidate& rival = ranked[i];
-        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) ||
-            is_channels_as_grey(rival, best))
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
             continue;
         if (!(rival.roughness > clear_lead * best.roughness))
             return guess_verdict::close;
@@ -352,7 +351,10 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at);
     }
-    drop_grey_readings_of_colour(guess);
+    if (const std::size_t dropped = drop_grey_readings_of_colour(guess)) {
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        rank(guess, looked_at - dropped);
+    }
     guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
 }
