@@ -2,9 +2,10 @@
 // The bytes of a planar or line-interleaved colour picture read as one grey picture,
 // three times as tall or as wide, or with rows of a plane side by side: the same bytes,
 // its samples' neighbours the same, only its channels' going together taken for chance.
-// The size guess weighs both, and takes the grey one only where it is smoother by more
-// than a little: a grey picture's thirds or a grey row's thirds, read as channels,
-// seldom go together.
+// The size guess weighs both, and takes the grey reading of planes only where it is
+// much smoother, of lines where it is smoother.
+
+#include <vector>
 
 #include "formats/guess/size_guess.hpp"
 
@@ -16,8 +17,14 @@ namespace rgbconv {
 bool is_channels_as_grey(const size_candidate& c, const size_candidate& first);
 
 // Drops each grey candidate of `guess`, looked at closely, that reads the bytes of a
-// colour one, looked at closely, that shows rows and is rougher by a tenth at most:
-// no other picture, only the same one less well explained. Gives how many it dropped.
-std::size_t drop_grey_readings_of_colour(size_guess& guess);
+// colour one, looked at closely, that shows rows and is not much rougher, planar, or
+// not rougher, line interleaved:
+// no other picture, only the same one less well explained. Gives those it dropped.
+std::vector<size_candidate> drop_grey_readings_of_colour(size_guess& guess);
+
+// Whether the first of `guess` can lead clearly beside the grey readings dropped from
+// it: none reads its bytes near as smoothly, as a grey picture whose thirds it took for
+// planes would.
+bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& guess);
 
 }  // namespace rgbconv
