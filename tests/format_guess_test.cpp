@@ -183,8 +183,11 @@ TEST(formats_to_weigh, takes_a_grey_picture_for_grey_not_for_rgb24_of_a_third_it
 TEST(formats_to_weigh, suggests_none_for_rgb24_whose_bytes_merely_look_alike)
 {
     // A photograph; the same in grey; black with white lines every 8 pixels, whose every
-    // fourth byte is black in many a row.
+    // fourth byte is black in many a row; the photograph planar, whose bytes show no
+    // pixel of 3 but whose thirds go together as colours do. (Line interleaved, its
+    // bytes look grey; the size guess weighs the grey reading against the lines.)
     const bytes photo = layout_files(layout::cpi, smooth_picture(200, 150), 200, 150)[0];
+    const bytes planar = layout_files(layout::rgb, smooth_picture(200, 150), 200, 150)[0];
     bytes grey = photo;
     for (std::size_t i = 0; i + 2 < grey.size(); i += 3)
         grey[i + 1] = grey[i + 2] = grey[i];
@@ -192,7 +195,7 @@ TEST(formats_to_weigh, suggests_none_for_rgb24_whose_bytes_merely_look_alike)
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (i / 3 % 256 % 8 == 0 || i / 3 / 256 % 8 == 0)
             lines[i] = 255;
-    for (const bytes* file : std::initializer_list<const bytes*>{&photo, &grey, &lines})
+    for (const bytes* file : std::initializer_list<const bytes*>{&photo, &grey, &lines, &planar})
         EXPECT_TRUE(formats_to_weigh(file->size(), reader_of(*file)).formats.empty()) << file->size();
 }
 
