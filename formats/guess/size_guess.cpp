@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "formats/guess/format_guess.hpp"
+#include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/pixel.hpp"
 
@@ -57,6 +58,8 @@ double elongation(const size_candidate& c)
     return std::abs(std::log2(static_cast<double>(c.width) / static_cast<double>(c.height)));
 }
 
+}  // namespace
+
 // Pictures far wider than tall, or the reverse, are rarer: 15% rougher for each
 // doubling of the ratio, and more for a picture of a few rows or columns.
 double rarity(const size_candidate& c)
@@ -64,6 +67,8 @@ double rarity(const size_candidate& c)
     const double fewest = static_cast<double>(std::min(c.width, c.height));
     return (1 + 0.15 * elongation(c)) * (fewest > 1 ? 1 + 1 / (fewest - 1) : 2);
 }
+
+namespace {
 
 // The shortest period, in columns, after which the rows looked at for repeats repeat
 // themselves better than the row above is like them, and far better than a sample is
@@ -102,7 +107,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     candidate.copies = copies;
     // How the changes of each channel and the next go together, in the mean.
-    constexpr std::size_t channels = rgb24.channels();
+    const std::size_t channels = sums.channels;
     const double pairs = static_cast<double>(channels);
     double coherence = 0;
     for (std::size_t k = 0; k < channels; ++k) {
@@ -349,6 +354,12 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (looked_at != leaders) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at);
+    }
+    if (const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess); !dropped.empty()) {
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        rank(guess, looked_at - dropped.size());
+        if (guess.verdict == guess_verdict::clear && !sure_despite(dropped, guess))
+            guess.verdict = guess_verdict::close;
     }
     guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;

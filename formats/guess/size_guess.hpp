@@ -112,6 +112,10 @@ size_guess in_layout(const size_guess& guess, layout kind);
 // closely as the leaders of a guess.
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
 
+// The factor a candidate's roughness takes for its shape: pictures far wider than tall,
+// or the reverse, are rarer.
+double rarity(const size_candidate& c);
+
 // How much rougher every other candidate must be for the first to lead clearly.
 inline constexpr double clear_lead = 1.25;
 
