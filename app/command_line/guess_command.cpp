@@ -19,10 +19,19 @@ namespace rgbconv {
 
 namespace {
 
-// "640x480 cpi rgba": a candidate's size, layout and sample format.
+// "640x480 cpi rgba stride=2560 offset=512 frames=2": a candidate's size, layout and
+// sample format, and where its lines lie where they are not packed from the first byte.
 std::string candidate_text(const size_candidate& c)
 {
-    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+    std::string text = option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+    const raw_file_model model = model_of(c);
+    if (model.stride)
+        text += " stride=" + std::to_string(*model.stride);
+    if (model.offset != 0)
+        text += " offset=" + std::to_string(model.offset);
+    if (c.frames > 1)
+        text += " frames=" + std::to_string(c.frames);
+    return text;
 }
 
 // The line --guess prints for candidate i: its size, its layout, its sample format and
@@ -263,7 +272,7 @@ std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& f
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return guessed_raw{best.kind, *accepted, format_of(best)};
+    return guessed_raw{best.kind, *accepted, format_of(best), model_of(best)};
 }
 
 std::string size_hint(const named_image& from)

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "formats/guess/format_guess.hpp"
+#include "formats/guess/found_geometry.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/pixel.hpp"
 
@@ -129,9 +130,6 @@ constexpr double sure_lead_evidence = 6;
 // How unlikely a candidate is: its roughness, and more where its rows do not show. A
 // picture whose rows do not show clearly, as a small or noisy one, can still be the
 // likeliest, when the others are much rougher.
-// How unlikely a candidate is: its roughness, and more where its rows do not show. A
-// picture whose rows do not show clearly, as a small or noisy one, can still be the
-// likeliest, when the others are much rougher.
 double unlikelihood(const size_candidate& c)
 {
     return c.shows_rows ? c.roughness : 1.5 * c.roughness;
@@ -167,14 +165,22 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // side by side, unless the first's rows are mostly copies of the row above, as a
     // tile's are.
     if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), [&](const size_candidate& c) {
-            return c.kind == best.kind && c.format == best.format && c.period != 0 &&
+            return same_model(c, best) && c.period != 0 &&
                    !(c.width > best.width && c.period == best.width && best.copies < 0.25);
         }))
         return guess_verdict::repeats;
     for (std::size_t i = 1; i < ranked.size(); ++i)
-        if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
+        if ((i < looked_at && !ranked[i].shows_rows && !ranked[i].beside_pitch &&
+             ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
+    // Lines whose header the bytes leave open, or that may be one picture or several.
+    if (best.unsure)
+        return guess_verdict::close;
+    for (std::size_t i = 1; i < looked_at; ++i)
+        if (same_model(ranked[i], best) && ranked[i].width == best.width && ranked[i].frames != best.frames &&
+            ranked[i].shows_rows)
+            return guess_verdict::close;
     // Among hundreds of candidates, one shows rows by chance now and then: a lead is
     // sure on more evidence than a candidate's rows need to show.
     if (best.row_evidence < sure_lead_evidence)
@@ -183,7 +189,8 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
         const size_candidate& rival = ranked[i];
-        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) ||
+            (rival.beside_pitch && !rival.shows_rows))
             continue;
         if (!(rival.roughness > clear_lead * best.roughness))
             return guess_verdict::close;
@@ -204,7 +211,8 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format}, target, reader, sums, sureness == rgbconv::sureness))
+    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format, candidate.offset, candidate.stride}, target, reader,
+                                   sums, sureness == rgbconv::sureness))
         return f;
     judge(sums, sureness, candidate);
     return {};
@@ -272,7 +280,7 @@ void rank(size_guess& guess, std::size_t looked_at)
 bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
 {
     for (const size_candidate& other : guess.candidates)
-        if (other.leader && other.kind == c.kind && other.format == c.format && other.period != 0 && c.width < other.period)
+        if (other.leader && same_model(other, c) && other.period != 0 && c.width < other.period)
             return true;
     return false;
 }
@@ -304,6 +312,9 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
                     guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
         }
     }
+    if (file_bytes <= 3 * most_pixels_guessed)
+        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read)))
+            return guess;
     if (guess.candidates.empty())
         return guess;
 
@@ -316,9 +327,13 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         if ((guess.failed = score(candidate, first_look, reader, loose_sureness)))
             return guess;
     std::stable_sort(guess.candidates.begin(), guess.candidates.end(), likelier);
-    const std::size_t leaders = std::min(leaders_looked_at, guess.candidates.size());
+    // The candidates of lines the bytes show are leaders wherever the first look ranks them.
+    for (std::size_t i = 0; i < guess.candidates.size(); ++i)
+        guess.candidates[i].leader = i < leaders_looked_at || guess.candidates[i].found;
+    const std::size_t leaders = static_cast<std::size_t>(
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; }) -
+        guess.candidates.begin());
     for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
-        guess.candidates[i].leader = i < leaders;
         if (i < leaders || one_line(guess.candidates[i]))
             if ((guess.failed = score(guess.candidates[i], closer_look, reader)))
                 return guess;

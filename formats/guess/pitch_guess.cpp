@@ -1,0 +1,284 @@
+// The row pitch, header, padding and pictures of a raw file from its bytes (pitch_guess.hpp).
+
+#include "formats/guess/pitch_guess.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace rgbconv {
+
+namespace {
+
+constexpr std::uint64_t blocks = 8;
+constexpr std::size_t compared = 1024;  // bytes of each block compared with those a pitch on
+constexpr std::uint64_t nearest = 8;    // the pitches either side a pitch is compared with
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define RGBCONV_PITCH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RGBCONV_PITCH_CLONES
+#endif
+
+// |a[i] - b[i]| summed over `Count` bytes.
+template <std::size_t Count>
+RGBCONV_PITCH_CLONES std::uint32_t difference(const unsigned char* a, const unsigned char* b)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < Count; ++i)
+        sum += static_cast<std::uint32_t>(std::abs(a[i] - b[i]));
+    return sum;
+}
+
+// The pitch at which a measure of bytes a pitch apart is least, among those where it is
+// less than at every other within `nearest` of it (in a smooth picture, a line is barely
+// more like the one above than like its neighbours above: the size guess then weighs
+// the pitches a pixel either side), in steps of `step`; and how it
+// compares with the measure's median: far below 1 where the pitch stands out.
+struct least_pitch {
+    std::uint64_t pitch = 0;
+    double to_median = HUGE_VAL;
+};
+least_pitch least_of(const std::vector<double>& sums, std::uint64_t first, std::uint64_t last, std::uint64_t step)
+{
+    least_pitch least;
+    std::vector<double> all;
+    for (std::uint64_t p = first; p <= last; p += step) {
+        all.push_back(sums[p]);
+        double beside = HUGE_VAL;
+        for (std::uint64_t j = step; j <= nearest; j += step)
+            beside = std::min({beside, sums[p - j], sums[p + j]});
+        if (sums[p] < beside && (least.pitch == 0 || sums[p] < sums[least.pitch]))
+            least.pitch = p;
+    }
+    if (least.pitch == 0 || all.empty())
+        return least;
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+    const double median = all[all.size() / 2];
+    least.to_median = (sums[least.pitch] + 1) / (median + 1);
+    // A multiple of the pitch is a least too: the pitch is the least that is about as low.
+    for (std::uint64_t m = 8; m >= 2; --m) {
+        const std::uint64_t p = least.pitch / m;
+        if (least.pitch % m != 0 || p < first || p % step != first % step)
+            continue;
+        double beside = HUGE_VAL;
+        for (std::uint64_t j = step; j <= nearest; j += step)
+            beside = std::min({beside, sums[p - j], sums[p + j]});
+        if (sums[p] < beside && sums[p] <= 1.15 * sums[least.pitch]) {
+            least.pitch = p;
+            break;
+        }
+    }
+    return least;
+}
+
+// The lengths of headers of raw files that are common: of framebuffer dumps, of a BMP's
+// headers, of a sector or a page.
+constexpr std::array<std::uint64_t, 10> common_headers = {12, 16, 32, 54, 64, 128, 256, 512, 1024, 4096};
+
+// The mean difference of a byte from the one a stride on, over `bytes` from `at`.
+double line_difference(const std::vector<unsigned char>& region, std::uint64_t at, std::uint64_t stride,
+                       std::uint64_t bytes)
+{
+    double sum = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i)
+        sum += std::abs(region[at + i] - region[at + stride + i]);
+    return sum / static_cast<double>(bytes);
+}
+
+bool all_zero(const std::vector<unsigned char>& region, std::uint64_t from, std::uint64_t to)
+{
+    return std::all_of(region.begin() + static_cast<std::ptrdiff_t>(from), region.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](unsigned char b) { return b == 0; });
+}
+
+// Whether a common header longer than the lines left before the first would take them:
+// the bytes of the lines it takes end with an edge to the picture's first line, or
+// are zero where the picture's are not. Sets the start and whether it is unsure.
+failure header_of(std::uint64_t file_bytes, const byte_reader& read, double alike, row_pitch& pitch,
+                  std::uint64_t& bytes_read)
+{
+    const std::uint64_t stride = pitch.stride;
+    for (auto h = common_headers.rbegin(); h != common_headers.rend(); ++h) {
+        if (*h <= pitch.start || (*h - pitch.start) % stride != 0 || *h + 4 * stride > file_bytes)
+            continue;
+        std::vector<unsigned char> region(*h + 2 * stride - pitch.start);
+        if (failure f = read(0, pitch.start, region.data(), region.size()))
+            return f;
+        bytes_read += region.size();
+        const std::uint64_t taken = *h - pitch.start;  // the header's lines
+        const double edge = line_difference(region, taken - stride, stride, stride);
+        const double inside = line_difference(region, taken, stride, stride);
+        if (all_zero(region, 0, taken)) {
+            if (all_zero(region, taken, taken + stride)) {
+                pitch.header_unsure = true;  // black lines or a header of zeros
+                return {};
+            }
+            pitch.start = *h;
+            return {};
+        }
+        if (edge > 4 * std::max(alike, inside) + 1) {
+            pitch.start = *h;
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
+{
+    pitch_guess found;
+    const std::uint64_t span = std::min(longest_pitch, file_bytes / 4);
+    const std::uint64_t block = (compared + span + nearest + 1) / 2 * 2;
+    if (span < shortest_pitch + nearest || file_bytes < 2 * block)
+        return found;
+    std::vector<unsigned char> bytes(blocks * block);
+    for (std::uint64_t j = 0; j < blocks; ++j) {
+        // Even places, so that the bytes of 16-bit samples keep their parity.
+        const std::uint64_t at = j * (file_bytes - block) / (blocks - 1) / 2 * 2;
+        if ((found.failed = read(0, at, bytes.data() + j * block, block)))
+            return found;
+    }
+    found.bytes_read = bytes.size();
+    // The sums of all bytes, and of the even and odd bytes apart for even pitches, where
+    // 16-bit samples' high bytes show a pitch that their noisy low bytes hide.
+    std::vector<double> all(span + nearest + 1), even(span + nearest + 1), odd(span + nearest + 1);
+    std::vector<unsigned char> halves[2];
+    for (auto& half : halves)
+        half.resize(blocks * block / 2);
+    for (std::uint64_t i = 0; i < bytes.size(); ++i)
+        halves[i % 2][i / 2] = bytes[i];
+    for (std::uint64_t p = shortest_pitch - nearest; p <= span + nearest; ++p)
+        for (std::uint64_t j = 0; j < blocks; ++j) {
+            const unsigned char* b = bytes.data() + j * block;
+            all[p] += difference<compared>(b, b + p);
+            if (p % 2 == 0 && p / 2 + compared / 2 <= block / 2) {
+                const unsigned char* e = halves[0].data() + j * block / 2;
+                const unsigned char* o = halves[1].data() + j * block / 2;
+                even[p] += difference<compared / 2>(e, e + p / 2);
+                odd[p] += difference<compared / 2>(o, o + p / 2);
+            }
+        }
+    const least_pitch of_all = least_of(all, shortest_pitch, span, 1);
+    std::uint64_t halves_last = (block / 2 - compared / 2) * 2 - nearest;
+    halves_last = std::min(span, halves_last) / 2 * 2;
+    const least_pitch of_even = least_of(even, shortest_pitch, halves_last, 2);
+    const least_pitch of_odd = least_of(odd, shortest_pitch, halves_last, 2);
+    least_pitch least = of_all;
+    for (const least_pitch& other : {of_even, of_odd})
+        if (other.to_median < least.to_median)
+            least = other;
+    if (std::getenv("PITCH_DEBUG"))
+        std::fprintf(stderr, "all %lu %.3f even %lu %.3f odd %lu %.3f\n", of_all.pitch, of_all.to_median, of_even.pitch,
+                     of_even.to_median, of_odd.pitch, of_odd.to_median);
+    // Below this, a pitch stands out.
+    constexpr double stands_out = 0.6;
+    if (!(least.to_median < stands_out))
+        return found;
+    const std::uint64_t best = least.pitch;
+    row_pitch pitch;
+    pitch.stride = best;
+    pitch.start = file_bytes % best;
+    // The value each place of a line holds in every line read, or -1 where it changes.
+    std::vector<int> held(best, -2);
+    for (std::uint64_t j = 0; j < blocks; ++j) {
+        const std::uint64_t at = j * (file_bytes - block) / (blocks - 1) / 2 * 2;
+        for (std::uint64_t i = 0; i < block; ++i) {
+            int& h = held[(at + i + best - pitch.start % best) % best];
+            const int b = bytes[j * block + i];
+            h = h == -2 ? b : h == b ? h : -1;
+        }
+    }
+    // Place q before the first byte of a line, counted from 1.
+    const auto before = [&](std::uint64_t q) { return held[(best - q % best) % best]; };
+    const int tail_value = before(1);
+    while (pitch.constant_tail < best / 2 && tail_value >= 0 && before(pitch.constant_tail + 1) == tail_value)
+        ++pitch.constant_tail;
+    pitch.tail_ends = pitch.constant_tail > 0 && pitch.constant_tail <= most_padding;
+    pitch.tail_zero = tail_value == 0;
+    for (std::uint64_t i = 0; i < std::min<std::uint64_t>(8, best); ++i)
+        pitch.head_changes = pitch.head_changes || held[i] == -1;
+    const double alike = all[best] / static_cast<double>(blocks * compared);
+    if ((found.failed = header_of(file_bytes, read, alike, pitch, found.bytes_read)))
+        return found;
+    found.pitch = pitch;
+    return found;
+}
+
+frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t lines,
+                         const byte_reader& read)
+{
+    frames_found found;
+    constexpr std::uint64_t most_frames = 8;
+    constexpr std::uint64_t fewest_lines = 16;  // of each picture
+    constexpr std::uint64_t lines_compared = 8;
+    const std::uint64_t bytes = std::min<std::uint64_t>(line_bytes, 4096);
+    std::vector<unsigned char> a(bytes), b(bytes);
+    const auto line_at = [&](std::uint64_t line, std::vector<unsigned char>& to) {
+        found.bytes_read += bytes;
+        return read(0, start + line * stride, to.data(), bytes);
+    };
+    const auto mean_difference = [&] {
+        double sum = 0;
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            sum += std::abs(a[i] - b[i]);
+        return sum / static_cast<double>(bytes);
+    };
+    // The most pictures whose every line compared is the first's.
+    for (std::uint64_t frames = most_frames; frames >= 2; --frames) {
+        if (lines % frames != 0 || lines / frames < fewest_lines)
+            continue;
+        const std::uint64_t height = lines / frames;
+        bool equal = true, flat = true;
+        for (std::uint64_t k = 0; k < lines_compared && equal; ++k) {
+            const std::uint64_t line = k * (height - 1) / (lines_compared - 1);
+            if ((found.failed = line_at(line, a)))
+                return found;
+            flat = flat && std::all_of(a.begin(), a.end(), [&](unsigned char x) { return x == a[0]; });
+            for (std::uint64_t f = 1; f < frames && equal; ++f) {
+                if ((found.failed = line_at(f * height + line, b)))
+                    return found;
+                equal = a == b;
+            }
+        }
+        if (equal && !flat) {
+            found.frames = frames;
+            found.equal = true;
+            return found;
+        }
+    }
+    // Or pictures that differ: an edge across the width where each begins, though each
+    // is like the first.
+    for (std::uint64_t frames = 2; frames <= 3; ++frames) {
+        if (lines % frames != 0 || lines / frames < fewest_lines)
+            continue;
+        const std::uint64_t height = lines / frames;
+        double edge = 0, within = 0, apart = 0;
+        for (std::uint64_t f = 1; f < frames; ++f) {
+            if ((found.failed = line_at(f * height - 1, a)) || (found.failed = line_at(f * height, b)))
+                return found;
+            edge += mean_difference();
+            if ((found.failed = line_at(f * height - 2, b)))
+                return found;
+            within += mean_difference();
+            for (std::uint64_t k = 0; k < 4; ++k) {
+                const std::uint64_t line = 1 + k * (height - 2) / 3;
+                if ((found.failed = line_at(line, a)) || (found.failed = line_at(f * height + line, b)))
+                    return found;
+                apart += mean_difference() / 4;
+            }
+        }
+        if (edge > 4 * within + 1 && apart < 0.5 * edge) {
+            found.frames = frames;
+            return found;
+        }
+    }
+    return found;
+}
+
+}  // namespace rgbconv
