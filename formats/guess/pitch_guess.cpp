@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -173,9 +172,6 @@ pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
     for (const least_pitch& other : {of_even, of_odd})
         if (other.to_median < least.to_median)
             least = other;
-    if (std::getenv("PITCH_DEBUG"))
-        std::fprintf(stderr, "all %lu %.3f even %lu %.3f odd %lu %.3f\n", of_all.pitch, of_all.to_median, of_even.pitch,
-                     of_even.to_median, of_odd.pitch, of_odd.to_median);
     // Below this, a pitch stands out.
     constexpr double stands_out = 0.6;
     if (!(least.to_median < stands_out))

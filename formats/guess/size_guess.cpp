@@ -174,16 +174,27 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
              ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
-    // Lines whose header the bytes leave open, or that may be one picture or several.
+    // Lines whose header the bytes leave open, or that may be one picture or several;
+    // or lines found after a header, padded or of several pictures, where the packed
+    // lines of another size, not its rows side by side, show rows as surely and are not
+    // far rougher: a slanted edge lines up a pitch too.
     if (best.unsure)
         return guess_verdict::close;
+    const auto packed = [](const size_candidate& c) { return c.offset == 0 && c.stride == 0 && c.frames == 1; };
+    if (!packed(best))
+        for (std::size_t i = 1; i < looked_at; ++i)
+            if (packed(ranked[i]) && !ranked[i].found && ranked[i].shows_rows &&
+                ranked[i].row_evidence >= sure_lead_evidence && ranked[i].roughness < 2 * best.roughness &&
+                !(ranked[i].kind == best.kind && ranked[i].format == best.format && ranked[i].width % best.width == 0))
+                return guess_verdict::close;
     for (std::size_t i = 1; i < looked_at; ++i)
         if (same_model(ranked[i], best) && ranked[i].width == best.width && ranked[i].frames != best.frames &&
             ranked[i].shows_rows)
             return guess_verdict::close;
     // Among hundreds of candidates, one shows rows by chance now and then: a lead is
-    // sure on more evidence than a candidate's rows need to show.
-    if (best.row_evidence < sure_lead_evidence)
+    // sure on more evidence than a candidate's rows need to show, and lines found where
+    // they are not packed on twice as much.
+    if (best.row_evidence < (packed(best) ? 1 : 2) * sure_lead_evidence)
         return guess_verdict::close;
     // Every other looked at closely is a rival, whether its rows show or not: the lead
     // is clear where each is much rougher.
