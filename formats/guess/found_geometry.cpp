@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "formats/guess/format_guess.hpp"
@@ -42,6 +43,11 @@ std::uint64_t lines_a_row(layout kind, const sample_format* format)
     return format || kind == layout::cpi ? 1 : rgb24.channels();
 }
 
+// Adds the candidates of one pitch; the first, likeliest, also takes away those it
+// shows wrong.
+failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
+                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read);
+
 }  // namespace
 
 failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
@@ -51,9 +57,19 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
         return {};  // the plane files
     const pitch_guess found = find_row_pitch(file_bytes, read);
     bytes_read += found.bytes_read;
-    if (found.failed || !found.pitch)
+    if (found.failed)
         return found.failed;
-    const row_pitch& pitch = *found.pitch;
+    for (std::size_t i = 0; i < found.pitches.size(); ++i)
+        if (failure f = add_pitch(file_bytes, kinds, read, found.pitches[i], i == 0, guess, bytes_read))
+            return f;
+    return {};
+}
+
+namespace {
+
+failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
+                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read)
+{
     const std::uint64_t lines = (file_bytes - pitch.start) / pitch.stride;
     // The padding the view leaves out: whole pairs of bytes, so that the pixels of
     // 2-byte samples keep their parity.
@@ -70,8 +86,20 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
         models.push_back({kind, nullptr});
     for (const sample_format* format : suggested.formats)
         models.push_back({layout::cpi, format});
+    // Pixels of 4 and 6 bytes the format guess did not see, as a picture mostly white
+    // hides a constant alpha: weighed, never taken, so that rgb24 does not lead alone.
+    const std::size_t suggested_end = models.size();
+    for (const char* name : {"rgba", "rgb48le"}) {
+        const sample_format* format = &*std::find_if(sample_formats().begin(), sample_formats().end(),
+                                                     [&](const sample_format& f) { return std::string_view(f.name) == name; });
+        if (std::none_of(models.begin(), models.end(), [&](const auto& m) {
+                return m.second && m.second->pixel_bytes() == format->pixel_bytes();
+            }))
+            models.push_back({layout::cpi, format});
+    }
     std::vector<size_candidate> added;
-    for (const auto& [kind, format] : models) {
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        const auto [kind, format] = models[m];
         const std::uint64_t pixel = line_pixel_bytes(kind, format);
         const std::uint64_t per_row = lines_a_row(kind, format);
         std::optional<std::uint64_t> padding;
@@ -83,7 +111,7 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
         const std::uint64_t width = (pitch.stride - *padding) / pixel;
         frames_found frames;
         if (per_row == 1) {
-            frames = find_frames(pitch.start, pitch.stride, width * pixel, lines, read);
+            frames = find_frames(pitch.start, pitch.stride, width * pixel, pixel, lines, read);
             bytes_read += frames.bytes_read;
             if (frames.failed)
                 return frames.failed;
@@ -93,12 +121,16 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
         c.stride = *padding == 0 ? 0 : pitch.stride;
         c.offset = pitch.start;
         c.found = true;
-        c.unsure = pitch.header_unsure;
+        c.beside_pitch = !first;
+        // Zero bytes at the end of every line, more than padding takes: black columns or
+        // padding, which the bytes cannot tell where the first columns are not flat.
+        const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;
+        c.unsure = pitch.header_unsure || m >= suggested_end || zero_margin;
         // Padding that a flat column of the picture could be: a whole pixel's bytes,
         // zero, after a line whose first pixel is flat too.
         const bool padding_sure = *padding % pixel != 0 || (pitch.tail_zero && pitch.head_changes);
         std::erase_if(guess.candidates, [&](const size_candidate& other) {
-            if (other.kind != kind || other.format != format || other.frames != 1)
+            if (!first || other.kind != kind || other.format != format || other.frames != 1)
                 return false;
             const bool padding_read = *padding > 0 && padding_sure && other.width * pixel == pitch.stride &&
                                       other.offset == c.offset && other.stride == 0;
@@ -108,6 +140,10 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
                                  other.offset == c.offset && other.stride == c.stride;
             return padding_read || header_read || stacked;
         });
+        if (zero_margin && first)
+            for (size_candidate& other : guess.candidates)
+                if (other.kind == kind && other.format == format && other.width * pixel == pitch.stride)
+                    other.unsure = true;
         if (frames.frames > 1) {
             size_candidate first = c;
             first.height = height / frames.frames;
@@ -139,12 +175,19 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
             rival.offset = file_bytes % stride;
             rival.unsure = false;
             rival.beside_pitch = true;
-            if (stride % pixel == 0 && rival.height > 1)
+            const auto same = [&](const size_candidate& other) {
+                return same_model(other, rival) && other.width == rival.width && other.height == rival.height &&
+                       other.frames == 1;
+            };
+            if (stride % pixel == 0 && rival.height > 1 && std::none_of(guess.candidates.begin(), guess.candidates.end(), same) &&
+                std::none_of(added.begin(), added.end(), same))
                 added.push_back(rival);
         }
     }
     guess.candidates.insert(guess.candidates.end(), added.begin(), added.end());
     return {};
 }
+
+}  // namespace
 
 }  // namespace rgbconv

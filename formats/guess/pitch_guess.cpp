@@ -32,46 +32,52 @@ RGBCONV_PITCH_CLONES std::uint32_t difference(const unsigned char* a, const unsi
     return sum;
 }
 
-// The pitch at which a measure of bytes a pitch apart is least, among those where it is
-// less than at every other within `nearest` of it (in a smooth picture, a line is barely
-// more like the one above than like its neighbours above: the size guess then weighs
-// the pitches a pixel either side), in steps of `step`; and how it
-// compares with the measure's median: far below 1 where the pitch stands out.
+// The pitches at which a measure of bytes a pitch apart is least, among those where it
+// is less than at every other within `nearest` of it (in a smooth picture, a line is
+// barely more like the one above than like its neighbours above: the size guess then
+// weighs the pitches a pixel either side), in steps of `step`, the least first; each
+// with how it compares with the measure's median: far below 1 where it stands out.
 struct least_pitch {
     std::uint64_t pitch = 0;
     double to_median = HUGE_VAL;
 };
-least_pitch least_of(const std::vector<double>& sums, std::uint64_t first, std::uint64_t last, std::uint64_t step)
+std::vector<least_pitch> least_of(const std::vector<double>& sums, std::uint64_t first, std::uint64_t last,
+                                  std::uint64_t step)
 {
-    least_pitch least;
+    const auto is_least = [&](std::uint64_t p) {
+        double beside = HUGE_VAL;
+        for (std::uint64_t j = step; j <= nearest; j += step)
+            beside = std::min({beside, sums[p - j], sums[p + j]});
+        return sums[p] < beside;
+    };
     std::vector<double> all;
+    std::vector<std::uint64_t> leasts;
     for (std::uint64_t p = first; p <= last; p += step) {
         all.push_back(sums[p]);
-        double beside = HUGE_VAL;
-        for (std::uint64_t j = step; j <= nearest; j += step)
-            beside = std::min({beside, sums[p - j], sums[p + j]});
-        if (sums[p] < beside && (least.pitch == 0 || sums[p] < sums[least.pitch]))
-            least.pitch = p;
+        if (is_least(p))
+            leasts.push_back(p);
     }
-    if (least.pitch == 0 || all.empty())
-        return least;
+    if (leasts.empty())
+        return {};
     std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
     const double median = all[all.size() / 2];
-    least.to_median = (sums[least.pitch] + 1) / (median + 1);
-    // A multiple of the pitch is a least too: the pitch is the least that is about as low.
-    for (std::uint64_t m = 8; m >= 2; --m) {
-        const std::uint64_t p = least.pitch / m;
-        if (least.pitch % m != 0 || p < first || p % step != first % step)
-            continue;
-        double beside = HUGE_VAL;
-        for (std::uint64_t j = step; j <= nearest; j += step)
-            beside = std::min({beside, sums[p - j], sums[p + j]});
-        if (sums[p] < beside && sums[p] <= 1.15 * sums[least.pitch]) {
-            least.pitch = p;
-            break;
+    std::sort(leasts.begin(), leasts.end(), [&](std::uint64_t a, std::uint64_t b) { return sums[a] < sums[b]; });
+    std::vector<least_pitch> found;
+    for (std::uint64_t pitch : leasts) {
+        // A multiple of the pitch is a least too: the pitch is the least that is about as low.
+        for (std::uint64_t m = 8; m >= 2; --m) {
+            const std::uint64_t p = pitch / m;
+            if (pitch % m == 0 && p >= first && p % step == first % step && is_least(p) && sums[p] <= 1.15 * sums[pitch]) {
+                pitch = p;
+                break;
+            }
         }
+        if (std::none_of(found.begin(), found.end(), [&](const least_pitch& f) { return f.pitch == pitch; }))
+            found.push_back({pitch, (sums[pitch] + 1) / (median + 1)});
+        if (found.size() == most_pitches)
+            break;
     }
-    return least;
+    return found;
 }
 
 // The lengths of headers of raw files that are common: of framebuffer dumps, of a BMP's
@@ -127,6 +133,9 @@ failure header_of(std::uint64_t file_bytes, const byte_reader& read, double alik
     return {};
 }
 
+row_pitch pitch_of(std::uint64_t best, std::uint64_t file_bytes, const std::vector<unsigned char>& bytes,
+                   std::uint64_t block);
+
 }  // namespace
 
 pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
@@ -163,20 +172,39 @@ pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
                 odd[p] += difference<compared / 2>(o, o + p / 2);
             }
         }
-    const least_pitch of_all = least_of(all, shortest_pitch, span, 1);
     std::uint64_t halves_last = (block / 2 - compared / 2) * 2 - nearest;
     halves_last = std::min(span, halves_last) / 2 * 2;
-    const least_pitch of_even = least_of(even, shortest_pitch, halves_last, 2);
-    const least_pitch of_odd = least_of(odd, shortest_pitch, halves_last, 2);
-    least_pitch least = of_all;
-    for (const least_pitch& other : {of_even, of_odd})
-        if (other.to_median < least.to_median)
-            least = other;
+    std::vector<least_pitch> leasts = least_of(all, shortest_pitch, span, 1);
+    for (const std::vector<double>* half : {&even, &odd})
+        for (const least_pitch& other : least_of(*half, shortest_pitch, halves_last, 2)) {
+            const auto same = std::find_if(leasts.begin(), leasts.end(), [&](const least_pitch& l) { return l.pitch == other.pitch; });
+            if (same == leasts.end())
+                leasts.push_back(other);
+            else
+                same->to_median = std::min(same->to_median, other.to_median);
+        }
+    std::stable_sort(leasts.begin(), leasts.end(), [](const least_pitch& a, const least_pitch& b) { return a.to_median < b.to_median; });
     // Below this, a pitch stands out.
     constexpr double stands_out = 0.6;
-    if (!(least.to_median < stands_out))
-        return found;
-    const std::uint64_t best = least.pitch;
+    for (const least_pitch& least : leasts) {
+        if (!(least.to_median < stands_out) || found.pitches.size() == most_pitches)
+            break;
+        row_pitch pitch = pitch_of(least.pitch, file_bytes, bytes, block);
+        const double alike = all[least.pitch] / static_cast<double>(blocks * compared);
+        if ((found.failed = header_of(file_bytes, read, alike, pitch, found.bytes_read)))
+            return found;
+        found.pitches.push_back(pitch);
+    }
+    return found;
+}
+
+namespace {
+
+// The start, the constant tail and the first bytes of the lines of a pitch, from the
+// bytes of the blocks read.
+row_pitch pitch_of(std::uint64_t best, std::uint64_t file_bytes, const std::vector<unsigned char>& bytes,
+                   std::uint64_t block)
+{
     row_pitch pitch;
     pitch.stride = best;
     pitch.start = file_bytes % best;
@@ -199,15 +227,13 @@ pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
     pitch.tail_zero = tail_value == 0;
     for (std::uint64_t i = 0; i < std::min<std::uint64_t>(8, best); ++i)
         pitch.head_changes = pitch.head_changes || held[i] == -1;
-    const double alike = all[best] / static_cast<double>(blocks * compared);
-    if ((found.failed = header_of(file_bytes, read, alike, pitch, found.bytes_read)))
-        return found;
-    found.pitch = pitch;
-    return found;
+    return pitch;
 }
 
-frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t lines,
-                         const byte_reader& read)
+}  // namespace
+
+frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t pixel_bytes,
+                         std::uint64_t lines, const byte_reader& read)
 {
     frames_found found;
     constexpr std::uint64_t most_frames = 8;
@@ -224,6 +250,22 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
         for (std::uint64_t i = 0; i < bytes; ++i)
             sum += std::abs(a[i] - b[i]);
         return sum / static_cast<double>(bytes);
+    };
+    // The least mean difference of the lines with one moved along the other by up to
+    // `most_moved` pixels, as a picture scrolled sideways.
+    constexpr std::uint64_t most_moved = 64;
+    const auto least_moved = [&] {
+        double least = HUGE_VAL;
+        for (std::uint64_t moved = 0; moved <= most_moved && moved * pixel_bytes * 2 < bytes; ++moved) {
+            const std::uint64_t by = moved * pixel_bytes, overlap = bytes - by;
+            double left = 0, right = 0;
+            for (std::uint64_t i = 0; i < overlap; ++i) {
+                left += std::abs(a[i + by] - b[i]);
+                right += std::abs(a[i] - b[i + by]);
+            }
+            least = std::min(least, std::min(left, right) / static_cast<double>(overlap));
+        }
+        return least;
     };
     // The most pictures whose every line compared is the first's.
     for (std::uint64_t frames = most_frames; frames >= 2; --frames) {
@@ -249,12 +291,13 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
         }
     }
     // Or pictures that differ: an edge across the width where each begins, though each
-    // is like the first.
+    // is like the first; or each far more like the first, line by line, than the first's
+    // lines are like those half a picture away, either moved sideways a little.
     for (std::uint64_t frames = 2; frames <= 3; ++frames) {
         if (lines % frames != 0 || lines / frames < fewest_lines)
             continue;
         const std::uint64_t height = lines / frames;
-        double edge = 0, within = 0, apart = 0;
+        double edge = 0, within = 0, apart = 0, unrelated = 0;
         for (std::uint64_t f = 1; f < frames; ++f) {
             if ((found.failed = line_at(f * height - 1, a)) || (found.failed = line_at(f * height, b)))
                 return found;
@@ -266,10 +309,13 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
                 const std::uint64_t line = 1 + k * (height - 2) / 3;
                 if ((found.failed = line_at(line, a)) || (found.failed = line_at(f * height + line, b)))
                     return found;
-                apart += mean_difference() / 4;
+                apart += least_moved() / 4;
+                if ((found.failed = line_at((line + height / 2) % height, b)))
+                    return found;
+                unrelated += least_moved() / 4;
             }
         }
-        if (edge > 4 * within + 1 && apart < 0.5 * edge) {
+        if ((edge > 4 * within + 1 && apart < 0.5 * edge) || apart < 0.5 * unrelated) {
             found.frames = frames;
             return found;
         }

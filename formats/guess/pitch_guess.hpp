@@ -7,7 +7,8 @@
 // (the pictures' bytes equal, or an edge across the whole width between them).
 
 #include <cstdint>
-#include <optional>
+#include <cstddef>
+#include <vector>
 
 #include "formats/guess/byte_reader.hpp"
 #include "formats/result.hpp"
@@ -28,8 +29,12 @@ struct row_pitch {
     bool header_unsure = false;
 };
 
+// The most pitches a guess weighs: where a picture is mostly flat, bytes far along a
+// line may be more alike than those above each other.
+inline constexpr std::size_t most_pitches = 3;
+
 struct pitch_guess {
-    std::optional<row_pitch> pitch;  // none where no pitch stands out
+    std::vector<row_pitch> pitches;  // those that stand out, likeliest first
     failure failed;
     std::uint64_t bytes_read = 0;
 };
@@ -45,7 +50,8 @@ inline constexpr std::uint64_t longest_pitch = 16384;
 // bytes (guess_wording.hpp padded_line_most).
 inline constexpr std::uint64_t most_padding = 63;
 
-// How `lines` lines of `stride` bytes from `start` fall into pictures: `frames` of
+// How `lines` lines of `stride` bytes from `start`, each `line_bytes` of pixels of
+// `pixel_bytes`, fall into pictures: `frames` of
 // lines / frames each; `equal` where every picture's bytes read are the first's, so
 // that they are pictures, not one picture, whatever the rest says.
 struct frames_found {
@@ -54,7 +60,7 @@ struct frames_found {
     failure failed;
     std::uint64_t bytes_read = 0;
 };
-frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t lines,
-                         const byte_reader& read);
+frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t pixel_bytes,
+                         std::uint64_t lines, const byte_reader& read);
 
 }  // namespace rgbconv

@@ -132,6 +132,8 @@ constexpr double sure_lead_evidence = 6;
 // likeliest, when the others are much rougher.
 double unlikelihood(const size_candidate& c)
 {
+    if (c.beside_pitch)  // a check of the pitch beside it, which the bytes showed likelier
+        return c.shows_rows ? 2 * c.roughness : HUGE_VAL;
     return c.shows_rows ? c.roughness : 1.5 * c.roughness;
 }
 
@@ -196,12 +198,13 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // they are not packed on twice as much.
     if (best.row_evidence < (packed(best) ? 1 : 2) * sure_lead_evidence)
         return guess_verdict::close;
-    // Every other looked at closely is a rival, whether its rows show or not: the lead
-    // is clear where each is much rougher.
+    // Every other looked at closely is a rival, whether its rows show or not, but a check
+    // of a pitch beside the one found, whose rows show on half the evidence or less, as a
+    // slanted reading of them does: the lead is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
         const size_candidate& rival = ranked[i];
         if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) ||
-            (rival.beside_pitch && !rival.shows_rows))
+            (rival.beside_pitch && !(rival.shows_rows && 2 * rival.row_evidence >= best.row_evidence)))
             continue;
         if (!(rival.roughness > clear_lead * best.roughness))
             return guess_verdict::close;

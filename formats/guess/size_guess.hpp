@@ -47,7 +47,8 @@ struct size_candidate {
     std::uint64_t frames = 1;
     bool found = false;   // its lines were found from the bytes: looked at closely
     bool unsure = false;  // where they begin, the bytes leave open: never clear
-    // Of a pitch a pixel off the one the bytes show: a rival only where its rows show.
+    // Of a pitch a pixel off the one the bytes show likeliest, or less likely than it: a
+    // rival only where its rows show.
     bool beside_pitch = false;
 };
 
