@@ -56,6 +56,10 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         note = "shows no rows";
     else if (is_rows_side_by_side(c, best))
         note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+    else if (is_pictures_stacked(c, best))
+        note = "the first's " + std::to_string(best.frames) + " pictures as one";
+    else if (c.beside_pitch)
+        note = "lines of another length, whose rows show less surely";
     else if (!(best.roughness > 0))
         note = "rougher";
     else {

@@ -90,6 +90,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     // hides a constant alpha: weighed, never taken, so that rgb24 does not lead alone.
     const std::size_t suggested_end = models.size();
     for (const char* name : {"rgba", "rgb48le"}) {
+        if (!suggested.formats.empty())
+            break;
         const sample_format* format = &*std::find_if(sample_formats().begin(), sample_formats().end(),
                                                      [&](const sample_format& f) { return std::string_view(f.name) == name; });
         if (std::none_of(models.begin(), models.end(), [&](const auto& m) {

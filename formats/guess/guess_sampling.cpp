@@ -20,24 +20,14 @@ std::size_t candidate_layout::file(std::size_t k) const
 
 std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
 {
-    if (format) {
-        const std::uint64_t line = stride != 0 ? stride : g.width * format->pixel_bytes();
-        return start + r * line + c * format->pixel_bytes() + telling_byte(*format, k);
-    }
-    if (stride == 0)
-        return start + record_of(kind).place(g, r, c, k).offset;
-    // A line of each channel in each row (.cli), a plane of lines for each (.rgb), a row
-    // of pixels (.cpi), or a plane file's rows.
-    switch (kind) {
-    case layout::rgb:
-        return start + (k * g.height + r) * stride + c;
-    case layout::cli:
-        return start + (rgb24.channels() * r + k) * stride + c;
-    case layout::cpi:
-        return start + r * stride + c * rgb24.pixel_bytes() + k;
-    default:
-        return start + r * stride + c;
-    }
+    // As geometry.hpp places the samples of each layout, its lines `stride` bytes apart.
+    const std::uint64_t pixel = format ? format->pixel_bytes() : kind == layout::cpi ? rgb24.pixel_bytes() : 1;
+    const std::uint64_t line = stride != 0 ? stride : g.width * pixel;
+    if (format)
+        return start + r * line + c * pixel + telling_byte(*format, k);
+    if (kind == layout::rgb || kind == layout::cli)
+        return start + (kind == layout::rgb ? k * g.height + r : rgb24.channels() * r + k) * line + c;
+    return start + r * line + c * pixel + (kind == layout::cpi ? k : 0);
 }
 
 failure extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)

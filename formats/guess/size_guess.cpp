@@ -15,33 +15,6 @@
 
 namespace rgbconv {
 
-std::uint64_t pixel_bytes_in_each_file(layout kind)
-{
-    return rgb24.pixel_bytes() / record_of(kind).extensions.size();
-}
-
-std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kind)
-{
-    const std::uint64_t bytes = pixel_bytes_in_each_file(kind);
-    if (file_bytes % bytes != 0)
-        return std::nullopt;
-    return file_bytes / bytes;
-}
-
-std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
-{
-    std::vector<fitting_size> narrow, wide;
-    for (std::uint64_t d = 1; d <= pixels / d; ++d) {
-        if (pixels % d != 0)
-            continue;
-        narrow.push_back({d, pixels / d});
-        if (d != pixels / d)
-            wide.push_back({pixels / d, d});
-    }
-    narrow.insert(narrow.end(), wide.rbegin(), wide.rend());
-    return narrow;
-}
-
 namespace {
 
 // A picture narrower or shorter has too few columns or rows for its lead to be sure.
@@ -270,13 +243,24 @@ void rank(size_guess& guess, std::size_t looked_at)
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }
+    // Pictures back to back that the bytes show go before the one picture of them all.
+    for (std::size_t i = 1; i < looked_at; ++i)
+        for (std::size_t j = 0; j < i && ranked[i].frames > 1; ++j)
+            if (same_model(ranked[j], ranked[i]) && ranked[j].frames == 1 && ranked[j].width == ranked[i].width &&
+                ranked[j].height == ranked[i].height * ranked[i].frames) {
+                const auto stacked = ranked.begin() + static_cast<std::ptrdiff_t>(j);
+                std::rotate(stacked, ranked.begin() + static_cast<std::ptrdiff_t>(i), ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                break;
+            }
     guess.verdict = verdict_of(guess, looked_at);
     const size_candidate best = ranked.front();
-    // The candidates that show rows, looked at closely, are listed by their roughness.
+    // The candidates that show rows, looked at closely, are listed by their roughness;
+    // after them the first's rows side by side or its pictures as one, then the other
+    // pitches' by their evidence.
     const auto place = [&](const size_candidate& c) {
         if (c.shows_rows && c.leader && !narrower_than_its_pattern(c, guess))
-            return is_rows_side_by_side(c, best) ? 1 : 0;
-        return one_line(c) ? 3 : 2;
+            return is_rows_side_by_side(c, best) || is_pictures_stacked(c, best) ? 1 : c.beside_pitch ? 2 : 0;
+        return one_line(c) ? 4 : 3;
     };
     if (best.shows_rows)
         std::stable_sort(ranked.begin() + 1, ranked.end(), [&](const size_candidate& a, const size_candidate& b) {
@@ -285,19 +269,13 @@ void rank(size_guess& guess, std::size_t looked_at)
                 return place_a < place_b;
             if (place_a == 0)
                 return a.roughness < b.roughness;
-            return place_a >= 2 && squarer(a, b);
+            if (place_a == 2)
+                return a.row_evidence > b.row_evidence;
+            return place_a >= 3 && squarer(a, b);
         });
 }
 
 }  // namespace
-
-bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
-{
-    for (const size_candidate& other : guess.candidates)
-        if (other.leader && same_model(other, c) && other.period != 0 && c.width < other.period)
-            return true;
-    return false;
-}
 
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {

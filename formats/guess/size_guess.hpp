@@ -113,6 +113,13 @@ inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& 
            c.width != first.width && c.width % first.width == 0;
 }
 
+// Whether `c` is the pictures of `first`, back to back, read as one picture.
+inline bool is_pictures_stacked(const size_candidate& c, const size_candidate& first)
+{
+    return first.frames > 1 && c.frames == 1 && same_model(c, first) && c.width == first.width &&
+           c.height == first.height * first.frames;
+}
+
 // Every width x height that holds `pixels` pixels, narrowest first; none for 0.
 struct fitting_size {
     std::uint64_t width;
