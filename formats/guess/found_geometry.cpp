@@ -3,6 +3,7 @@
 #include "formats/guess/found_geometry.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,10 @@ std::uint64_t lines_a_row(layout kind, const sample_format* format)
 
 // Adds the candidates of one pitch; the first, likeliest, also takes away those it
 // shows wrong.
+using shown_wrong_test = std::function<bool(const size_candidate&)>;
 failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
-                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read);
+                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read,
+                  std::vector<shown_wrong_test>& shown_wrong);
 
 }  // namespace
 
@@ -59,16 +62,20 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
     bytes_read += found.bytes_read;
     if (found.failed)
         return found.failed;
+    std::vector<shown_wrong_test> shown_wrong;
     for (std::size_t i = 0; i < found.pitches.size(); ++i)
-        if (failure f = add_pitch(file_bytes, kinds, read, found.pitches[i], i == 0, guess, bytes_read))
+        if (failure f = add_pitch(file_bytes, kinds, read, found.pitches[i], i == 0, guess, bytes_read, shown_wrong))
             return f;
+    for (const shown_wrong_test& wrong : shown_wrong)
+        std::erase_if(guess.candidates, wrong);
     return {};
 }
 
 namespace {
 
 failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
-                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read)
+                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read,
+                  std::vector<shown_wrong_test>& shown_wrong)
 {
     const std::uint64_t lines = (file_bytes - pitch.start) / pitch.stride;
     // The padding the view leaves out: whole pairs of bytes, so that the pixels of
@@ -131,17 +138,19 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         // Padding that a flat column of the picture could be: a whole pixel's bytes,
         // zero, after a line whose first pixel is flat too.
         const bool padding_sure = *padding % pixel != 0 || (pitch.tail_zero && pitch.head_changes);
-        std::erase_if(guess.candidates, [&](const size_candidate& other) {
-            if (!first || other.kind != kind || other.format != format || other.frames != 1)
-                return false;
-            const bool padding_read = *padding > 0 && padding_sure && other.width * pixel == pitch.stride &&
-                                      other.offset == c.offset && other.stride == 0;
-            const bool header_read = pitch.start >= pitch.stride && other.offset == 0 && other.stride == 0 &&
-                                     other.width * pixel == pitch.stride;
-            const bool stacked = frames.equal && other.width == width && other.height == height &&
-                                 other.offset == c.offset && other.stride == c.stride;
-            return padding_read || header_read || stacked;
-        });
+        // The candidates shown wrong, taken away once every pitch has added its own.
+        if (first)
+            shown_wrong.push_back([=, padding = *padding](const size_candidate& other) {
+                if (other.kind != kind || other.format != format || other.frames != 1)
+                    return false;
+                const bool padding_read = padding > 0 && padding_sure && other.width * pixel == pitch.stride &&
+                                          other.offset == c.offset && other.stride == 0;
+                const bool header_read = pitch.start >= pitch.stride && other.offset == 0 && other.stride == 0 &&
+                                         other.width * pixel == pitch.stride;
+                const bool stacked = frames.equal && other.width == width && other.height == height &&
+                                     other.offset == c.offset && other.stride == c.stride;
+                return padding_read || header_read || stacked;
+            });
         if (zero_margin && first)
             for (size_candidate& other : guess.candidates)
                 if (other.kind == kind && other.format == format && other.width * pixel == pitch.stride)

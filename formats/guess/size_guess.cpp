@@ -117,6 +117,13 @@ bool likelier(const size_candidate& a, const size_candidate& b)
     return squarer(a, b);
 }
 
+// Whether the packed lines of `c` are lines of `found` side by side, its padding with them.
+bool lines_side_by_side(const size_candidate& c, const size_candidate& found)
+{
+    const std::uint64_t pitch = found.stride != 0 ? found.stride : found.width * format_of(found).pixel_bytes();
+    return c.kind == layout::cpi && found.kind == layout::cpi && (c.width * format_of(c).pixel_bytes()) % pitch == 0;
+}
+
 // The first of the ranked candidates leads clearly when it shows rows on sure evidence,
 // is of 1000 pixels or more and 8 or more each way, no candidate of its layout repeats
 // a pattern along its rows, and every other looked at closely is much rougher; a width
@@ -160,7 +167,8 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
         for (std::size_t i = 1; i < looked_at; ++i)
             if (packed(ranked[i]) && !ranked[i].found && ranked[i].shows_rows &&
                 ranked[i].row_evidence >= sure_lead_evidence && ranked[i].roughness < 2 * best.roughness &&
-                !(ranked[i].kind == best.kind && ranked[i].format == best.format && ranked[i].width % best.width == 0))
+                !(ranked[i].kind == best.kind && ranked[i].format == best.format && ranked[i].width % best.width == 0) &&
+                !lines_side_by_side(ranked[i], best))
                 return guess_verdict::close;
     for (std::size_t i = 1; i < looked_at; ++i)
         if (same_model(ranked[i], best) && ranked[i].width == best.width && ranked[i].frames != best.frames &&
