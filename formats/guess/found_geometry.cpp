@@ -94,10 +94,13 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     for (const sample_format* format : suggested.formats)
         models.push_back({layout::cpi, format});
     // Pixels of 4 and 6 bytes the format guess did not see, as a picture mostly white
-    // hides a constant alpha: weighed, never taken, so that rgb24 does not lead alone.
+    // hides a constant alpha: weighed as checks, never taken, so that rgb24 does not
+    // lead alone.
     const std::size_t suggested_end = models.size();
+    // Only where rgb24 would need a header or padding.
+    const bool rgb24_packed = pitch.start == 0 && pitch.stride % rgb24.pixel_bytes() == 0;
     for (const char* name : {"rgba", "rgb48le"}) {
-        if (!suggested.formats.empty())
+        if (!suggested.formats.empty() || rgb24_packed)
             break;
         const sample_format* format = &*std::find_if(sample_formats().begin(), sample_formats().end(),
                                                      [&](const sample_format& f) { return std::string_view(f.name) == name; });
@@ -120,7 +123,7 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         const std::uint64_t width = (pitch.stride - *padding) / pixel;
         frames_found frames;
         if (per_row == 1) {
-            frames = find_frames(pitch.start, pitch.stride, width * pixel, pixel, lines, read);
+            frames = find_frames(pitch.start, pitch.stride, width * pixel, lines, read);
             bytes_read += frames.bytes_read;
             if (frames.failed)
                 return frames.failed;
@@ -130,7 +133,7 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         c.stride = *padding == 0 ? 0 : pitch.stride;
         c.offset = pitch.start;
         c.found = true;
-        c.beside_pitch = !first;
+        c.beside_pitch = !first || m >= suggested_end;
         // Zero bytes at the end of every line, more than padding takes: black columns or
         // padding, which the bytes cannot tell where the first columns are not flat.
         const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;

@@ -193,8 +193,17 @@ pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
         const double alike = all[least.pitch] / static_cast<double>(blocks * compared);
         if ((found.failed = header_of(file_bytes, read, alike, pitch, found.bytes_read)))
             return found;
+        pitch.to_median = least.to_median;
         found.pitches.push_back(pitch);
     }
+    // A pitch whose lines begin at the first byte or after a common header is likelier
+    // than one whose lines would follow a header of any length.
+    const auto weighed = [](const row_pitch& p) {
+        const bool common = p.start == 0 || std::find(common_headers.begin(), common_headers.end(), p.start) != common_headers.end();
+        return p.to_median * (common ? 1 : 2);
+    };
+    std::stable_sort(found.pitches.begin(), found.pitches.end(),
+                     [&](const row_pitch& a, const row_pitch& b) { return weighed(a) < weighed(b); });
     return found;
 }
 
@@ -232,8 +241,8 @@ row_pitch pitch_of(std::uint64_t best, std::uint64_t file_bytes, const std::vect
 
 }  // namespace
 
-frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t pixel_bytes,
-                         std::uint64_t lines, const byte_reader& read)
+frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t lines,
+                         const byte_reader& read)
 {
     frames_found found;
     constexpr std::uint64_t most_frames = 8;
@@ -250,22 +259,6 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
         for (std::uint64_t i = 0; i < bytes; ++i)
             sum += std::abs(a[i] - b[i]);
         return sum / static_cast<double>(bytes);
-    };
-    // The least mean difference of the lines with one moved along the other by up to
-    // `most_moved` pixels, as a picture scrolled sideways.
-    constexpr std::uint64_t most_moved = 64;
-    const auto least_moved = [&] {
-        double least = HUGE_VAL;
-        for (std::uint64_t moved = 0; moved <= most_moved && moved * pixel_bytes * 2 < bytes; ++moved) {
-            const std::uint64_t by = moved * pixel_bytes, overlap = bytes - by;
-            double left = 0, right = 0;
-            for (std::uint64_t i = 0; i < overlap; ++i) {
-                left += std::abs(a[i + by] - b[i]);
-                right += std::abs(a[i] - b[i + by]);
-            }
-            least = std::min(least, std::min(left, right) / static_cast<double>(overlap));
-        }
-        return least;
     };
     // The most pictures whose every line compared is the first's.
     for (std::uint64_t frames = most_frames; frames >= 2; --frames) {
@@ -291,13 +284,14 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
         }
     }
     // Or pictures that differ: an edge across the width where each begins, though each
-    // is like the first; or each far more like the first, line by line, than the first's
-    // lines are like those half a picture away, either moved sideways a little.
+    // is like the first; or half the lines compared, not flat, equal to the first's, as
+    // in the next frame of a screen where a window was drawn.
     for (std::uint64_t frames = 2; frames <= 3; ++frames) {
         if (lines % frames != 0 || lines / frames < fewest_lines)
             continue;
         const std::uint64_t height = lines / frames;
-        double edge = 0, within = 0, apart = 0, unrelated = 0;
+        double edge = 0, within = 0, apart = 0;
+        std::uint64_t equal_lines = 0;
         for (std::uint64_t f = 1; f < frames; ++f) {
             if ((found.failed = line_at(f * height - 1, a)) || (found.failed = line_at(f * height, b)))
                 return found;
@@ -305,17 +299,15 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
             if ((found.failed = line_at(f * height - 2, b)))
                 return found;
             within += mean_difference();
-            for (std::uint64_t k = 0; k < 4; ++k) {
-                const std::uint64_t line = 1 + k * (height - 2) / 3;
+            for (std::uint64_t k = 0; k < lines_compared; ++k) {
+                const std::uint64_t line = k * (height - 1) / (lines_compared - 1);
                 if ((found.failed = line_at(line, a)) || (found.failed = line_at(f * height + line, b)))
                     return found;
-                apart += least_moved() / 4;
-                if ((found.failed = line_at((line + height / 2) % height, b)))
-                    return found;
-                unrelated += least_moved() / 4;
+                apart += mean_difference() / lines_compared;
+                equal_lines += a == b && std::any_of(a.begin(), a.end(), [&](unsigned char x) { return x != a[0]; });
             }
         }
-        if ((edge > 4 * within + 1 && apart < 0.5 * edge) || apart < 0.5 * unrelated) {
+        if ((edge > 4 * within + 1 && apart < 0.5 * edge) || 2 * equal_lines >= (frames - 1) * lines_compared) {
             found.frames = frames;
             return found;
         }

@@ -27,6 +27,7 @@ struct row_pitch {
     // Where a common header's length longer than `start` fits the pitch and the bytes
     // before it are flat, whether a picture's first lines or a header cannot be told.
     bool header_unsure = false;
+    double to_median = 0;  // the difference of bytes a pitch apart to that of most others
 };
 
 // The most pitches a guess weighs: where a picture is mostly flat, bytes far along a
@@ -50,8 +51,8 @@ inline constexpr std::uint64_t longest_pitch = 16384;
 // bytes (guess_wording.hpp padded_line_most).
 inline constexpr std::uint64_t most_padding = 63;
 
-// How `lines` lines of `stride` bytes from `start`, each `line_bytes` of pixels of
-// `pixel_bytes`, fall into pictures: `frames` of
+// How `lines` lines of `stride` bytes from `start`, each `line_bytes` of pixels, fall
+// into pictures: `frames` of
 // lines / frames each; `equal` where every picture's bytes read are the first's, so
 // that they are pictures, not one picture, whatever the rest says.
 struct frames_found {
@@ -60,7 +61,7 @@ struct frames_found {
     failure failed;
     std::uint64_t bytes_read = 0;
 };
-frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t pixel_bytes,
-                         std::uint64_t lines, const byte_reader& read);
+frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_t line_bytes, std::uint64_t lines,
+                         const byte_reader& read);
 
 }  // namespace rgbconv

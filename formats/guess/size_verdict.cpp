@@ -57,11 +57,12 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
              ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
-    // Lines whose header the bytes leave open, or that may be one picture or several;
+    // Lines whose header the bytes leave open, a check of a pitch less likely than
+    // another, or lines that may be one picture or several;
     // or lines found after a header, padded or of several pictures, where the packed
     // lines of another size, not its rows side by side, show rows as surely and are not
     // far rougher: a slanted edge lines up a pitch too.
-    if (best.unsure)
+    if (best.unsure || best.beside_pitch)
         return guess_verdict::close;
     if (!packed(best))
         for (std::size_t i = 1; i < looked_at; ++i)
