@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line/command_line.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/guess/size_guess.hpp"
+#include "layout_formulas.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
@@ -153,6 +155,35 @@ TEST_P(found_geometry, leads_clearly_with_the_truth_and_only_where_the_bytes_tel
         EXPECT_TRUE(is_the_truth(guess.candidates.front())) << listed(guess);
     }
     EXPECT_EQ(takes_the_first(guess), !d.second_redrawn) << listed(guess);
+}
+
+// --guess prints what it found, and -s auto converts with it: the picture of the first
+// frame, as the PPM formula writes it.
+using found_geometry_on_the_command_line = in_scratch_directory;
+
+TEST_F(found_geometry_on_the_command_line, is_printed_and_converted_with)
+{
+    const struct {
+        dump_case dump;
+        std::string line;
+    } cases[] = {
+        {{"padded", "rgba", 330, 240, 1344, 0, 1}, "330x240 cpi rgba stride=1344  likeliest, clearly\n"},
+        {{"headed", "rgb24", 333, 217, 0, 512, 1}, "333x217 cpi rgb24 offset=512  likeliest, clearly\n"},
+        {{"framed", "rgba", 320, 240, 0, 0, 2}, "320x240 cpi rgba frames=2  likeliest, clearly\n"},
+        {{"all_three", "rgb24", 333, 217, 1008, 16, 3}, "333x217 cpi rgb24 stride=1008 offset=16 frames=3  likeliest, clearly\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dump.title);
+        write_bytes("dump.raw", dump_of(c.dump));
+        std::ostringstream out, err;
+        EXPECT_EQ(run_command_line({"--guess", "dump.raw"}, out, err), 0);
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), c.line);
+        std::ostringstream converted, reasons;
+        EXPECT_EQ(run_command_line({"-s", "auto", "dump.raw", "out.ppm"}, converted, reasons), 0) << reasons.str();
+        EXPECT_EQ(reasons.str(), "");
+        EXPECT_EQ(read_bytes("out.ppm"),
+                  layout_files(layout::ppm, smooth_picture(c.dump.width, c.dump.height), c.dump.width, c.dump.height)[0]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(dumps, found_geometry, ::testing::ValuesIn(dumps),
