@@ -186,6 +186,21 @@ TEST_F(found_geometry_on_the_command_line, is_printed_and_converted_with)
     }
 }
 
+// A size that does not fit: the reason names the options that read what the bytes show.
+TEST_F(found_geometry_on_the_command_line, is_named_where_a_size_given_does_not_fit)
+{
+    write_bytes("dump.cpi", dump_of({"headed", "rgb24", 333, 217, 0, 512, 1}));
+    std::ostringstream out, err;
+    EXPECT_EQ(run_command_line({"-s", "100x100", "dump.cpi", "out.bmp"}, out, err), 1);
+    EXPECT_EQ(err.str(), "rgbconv: dump.cpi: 217295 bytes, but 100x100 needs 30000; its bytes show 333x217: "
+                         "-s 333x217 --offset 512\n");
+    write_bytes("dump.cpi", dump_of({"framed", "rgba", 320, 240, 0, 0, 2}));
+    std::ostringstream out_of_frames, err_of_frames;
+    EXPECT_EQ(run_command_line({"-s", "100x100", "dump.cpi", "out.bmp"}, out_of_frames, err_of_frames), 1);
+    EXPECT_EQ(err_of_frames.str(), "rgbconv: dump.cpi: 614400 bytes, but 100x100 needs 30000; its bytes show 2 pictures "
+                                   "of 320x240: -s 320x240 -f rgba --frame 0\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(dumps, found_geometry, ::testing::ValuesIn(dumps),
                          [](const auto& info) { return std::string(info.param.title); });
 

@@ -46,10 +46,27 @@ std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind
             return {};
     if (first.size == 0)
         return "; no size fits an empty file";
-    if (!pixels_in_file(first.size, kind))
-        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
     const size_guess any = guess_files(files, layouts_guessed_with(kind));
     const size_guess guess = guess_as_named(any, kind);
+    // Lines the bytes show after a header, padded or as several pictures, as the options
+    // that read them.
+    if (!guess.failed && takes_the_first(guess) && !model_of(guess.candidates.front()).packed()) {
+        const size_candidate& best = guess.candidates.front();
+        const raw_file_model model = model_of(best);
+        std::string options = "-s " + option_size_text(best.width, best.height);
+        if (best.format)
+            options += std::string(" -f ") + best.format->name;
+        if (model.stride)
+            options += " --stride " + std::to_string(*model.stride);
+        if (model.offset != 0)
+            options += " --offset " + std::to_string(model.offset);
+        if (model.frame)
+            options += " --frame 0";
+        return "; its bytes show " + (best.frames > 1 ? std::to_string(best.frames) + " pictures of " : std::string()) +
+               option_size_text(best.width, best.height) + ": " + options;
+    }
+    if (!pixels_in_file(first.size, kind))
+        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
     if (guess.failed || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);
