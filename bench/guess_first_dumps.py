@@ -139,6 +139,7 @@ def run_dumps(rgbconv, quick, folder):
         sources = sources[:2]
     counts = {}
     misses = []
+    picks = []  # the wrong picks of -s auto
     wrong = 0
     case = 0
     for source in sources:
@@ -201,7 +202,8 @@ def run_dumps(rgbconv, quick, folder):
                         else:
                             tally["wrong"] += 1
                             wrong += 1
-                            misses.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture")
+                            picks.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture, "
+                                         f"guessed {found}")
     total = {key: sum(t[key] for t in counts.values()) for key in ("cases", "found", "family", "clear", "picked",
                                                                     "wrong", "swapped")}
     print(f"\n{total['cases']} dumps of {len(sources)} pictures")
@@ -212,6 +214,8 @@ def run_dumps(rgbconv, quick, folder):
         n = t["cases"] or 1
         print(f"| {kind} | {t['cases']} | {t['found'] / n:.1%} | {t['family'] / n:.1%} | {t['clear'] / n:.1%} | "
               f"{t['picked'] / n:.1%} | {t['swapped']} | {t['wrong']} |")
+    if picks:
+        print("\nwrong picks:", *picks, sep="\n  ")
     if misses:
         print("\ndump misses:", *misses[:60], sep="\n  ")
         if len(misses) > 60:

@@ -214,6 +214,56 @@ INSTANTIATE_TEST_SUITE_P(pictures, guessed_content, ::testing::Combine(::testing
                              return std::string(std::get<0>(info.param).title) + "_" + layout_title(std::get<1>(info.param));
                          });
 
+// The picture in one channel of 8-bit grey, the mean of its channels, or in 16-bit words
+// of rgb565le, each field round(v * most / 255); written from their definitions.
+bytes written_as(const std::string& format, const bytes& planar, int width, int height)
+{
+    const auto pixels = static_cast<std::size_t>(width * height);
+    bytes file;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned r = planar[i], g = planar[pixels + i], b = planar[2 * pixels + i];
+        if (format == "gray") {
+            file.push_back(static_cast<unsigned char>((r + g + b) / 3));
+            continue;
+        }
+        const auto narrowed = [](unsigned v, unsigned most) { return (2 * v * most + 255) / 510; };
+        const unsigned word = narrowed(r, 31) << 11 | narrowed(g, 63) << 5 | narrowed(b, 31);
+        file.push_back(static_cast<unsigned char>(word & 0xff));
+        file.push_back(static_cast<unsigned char>(word >> 8));
+    }
+    return file;
+}
+
+class guessed_format_content : public ::testing::TestWithParam<std::tuple<content, const char*>> {};
+
+// Whatever the picture, a lead the guess calls clear is the picture: its size, pixel
+// interleaved, in the format's bytes a pixel and channels.
+TEST_P(guessed_format_content, leads_clearly_only_with_the_truth)
+{
+    const auto& [picture, format] = GetParam();
+    const std::vector<bytes> files = {written_as(format, picture.picture(picture.width, picture.height), picture.width, picture.height)};
+    const size_guess guess = guess_size(files[0].size(), raw_layouts, reader_of(files));
+    ASSERT_FALSE(guess.failed);
+    ASSERT_FALSE(guess.candidates.empty());
+    const size_candidate& best = guess.candidates.front();
+    const bool grey = std::string(format) == "gray";
+    if (takes_the_first(guess)) {
+        EXPECT_EQ(std::to_string(best.width) + "x" + std::to_string(best.height) + " " + layout_title(best.kind),
+                  std::to_string(picture.width) + "x" + std::to_string(picture.height) + " " + layout_title(layout::cpi));
+        EXPECT_EQ(format_of(best).pixel_bytes(), grey ? 1u : 2u) << format_of(best).name;
+        EXPECT_EQ(format_of(best).grey(), grey) << format_of(best).name;
+    }
+    if (std::string(picture.title) == "photograph") {
+        EXPECT_TRUE(takes_the_first(guess)) << best.width << "x" << best.height << " " << format_of(best).name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, guessed_format_content,
+                         ::testing::Combine(::testing::ValuesIn(contents), ::testing::Values("gray", "rgb565le")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).title) + "_" + std::get<1>(info.param);
+                         });
+
 // Planar bytes named pixel interleaved: the guess says which layout they show.
 TEST(clearly_another_layout, names_the_layout_a_misnamed_file_shows)
 {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "formats/guess/byte_statistics.hpp"
+
 namespace rgbconv {
 
 namespace {
@@ -61,7 +63,8 @@ std::vector<const sample_format*> four_byte_formats(const std::vector<unsigned c
 
 // How much a byte differs from the one two bytes on, at the even places and at the odd:
 // the high bytes of 16-bit samples change far less than the low bytes between them.
-std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned char>& bytes, std::uint64_t file_bytes)
+std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned char>& bytes, byte_blocks blocks,
+                                                   std::uint64_t file_bytes)
 {
     // To the same byte of the next pixel, of 2, 4, 6 or 8 bytes: the least change.
     double change[2] = {HUGE_VAL, HUGE_VAL};
@@ -75,13 +78,18 @@ std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned ch
     const auto samples = static_cast<double>(bytes.size() / 2);
     const double low = std::max(change[0], change[1]) / samples, high = std::min(change[0], change[1]) / samples;
     // 8-bit samples widened to 16 bits as v * 257: each sample's two bytes alike, though
-    // a sample and the next are not. Their byte order cannot be told; little-endian is
-    // the usual.
-    std::uint64_t alike[2] = {0, 0};
+    // a sample's low byte and the next one's high byte are not, or in a flat picture
+    // are only far more often. Their byte order cannot be told; little-endian is the usual.
+    std::uint64_t unlike[2] = {0, 0};
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-        alike[i % 2] += bytes[i] == bytes[i + 1];
-    const bool widened =
-        static_cast<double>(alike[0]) >= 0.999 * samples && static_cast<double>(alike[1]) < 0.9 * samples;
+        unlike[i % 2] += bytes[i] != bytes[i + 1];
+    const bool widened = static_cast<double>(unlike[0]) <= 0.001 * samples && unlike[1] >= 16 &&
+                         unlike[1] >= 10 * unlike[0];
+    // Packed words' low bytes change much more than their high ones too, but their
+    // fields, decoded, are smooth.
+    if (!widened)
+        if (const sample_format* packed = packed_format_shown(blocks))
+            return {packed};
     // Or low bytes as good as random, and high bytes that change a fraction of that.
     if (!widened && !(low > 40 && high * 4 < low))
         return {};
@@ -106,29 +114,39 @@ suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& 
     // a block is its place in the file's pixels of 2, 4, 6 or 8 bytes.
     const std::uint64_t block = std::min(block_bytes, file_bytes / blocks / 24 * 24);
     std::vector<unsigned char> bytes(blocks * block);
+    std::array<std::span<const unsigned char>, blocks> each;
     for (std::uint64_t j = 0; j < blocks; ++j) {
         const std::uint64_t at = j * (file_bytes - block) / (blocks - 1) / 24 * 24;
         if ((suggested.failed = read(0, at, bytes.data() + j * block, block)))
             return suggested;
+        each[j] = {bytes.data() + j * block, block};
     }
     suggested.bytes_read = bytes.size();
     if (file_bytes % 4 == 0)
         suggested.formats = four_byte_formats(bytes);
     if (suggested.formats.empty() && file_bytes % 2 == 0)
-        suggested.formats = two_byte_formats(bytes, file_bytes);
+        suggested.formats = two_byte_formats(bytes, each, file_bytes);
+    if (suggested.formats.empty() && looks_grey(each))
+        suggested.formats = {format_named("gray")};
     return suggested;
 }
 
 std::uint64_t telling_byte(const sample_format& format, std::size_t channel)
 {
+    if (format.packed())
+        return 0;
     const std::uint64_t high = format.sample_bytes == 2 && !format.big_endian ? 1 : 0;
     return format.place[channel] * format.sample_bytes + high;
 }
 
 const sample_format* red_and_blue_swapped(const sample_format& format)
 {
-    if (format.grey() || format.packed())
+    if (format.grey())
         return nullptr;
+    for (const sample_format& other : sample_formats())
+        if (format.packed() && other.packed() && other.big_endian == format.big_endian && other.bits == format.bits &&
+            other.shift[0] == format.shift[2] && other.shift[2] == format.shift[0])
+            return &other;
     for (const sample_format& other : sample_formats())
         if (other.sample_bytes == format.sample_bytes && other.samples == format.samples &&
             other.big_endian == format.big_endian && !other.packed() && other.place[0] == format.place[2] &&

@@ -127,6 +127,10 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             bytes_read += frames.bytes_read;
             if (frames.failed)
                 return frames.failed;
+            // Three grey pictures back to back that differ are a planar picture's planes,
+            // which the planar layout reads.
+            if (format && format->grey() && frames.frames == rgb24.channels() && !frames.equal)
+                frames = {};
         }
         const std::uint64_t height = lines / per_row;
         size_candidate c{.width = width, .height = height, .kind = kind, .format = format};

@@ -1,15 +1,13 @@
-// The neighbours of the sampled pixels of a candidate, and the reads that fetch them
-// (guess_sampling.hpp).
+// The neighbours of the sampled pixels of a candidate (guess_sampling.hpp).
 
 #include "formats/guess/guess_sampling.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numeric>
 
-#include "formats/files/file_io.hpp"
 #include "formats/guess/format_guess.hpp"
+#include "formats/guess/sample_channels.hpp"
 
 namespace rgbconv {
 
@@ -30,56 +28,9 @@ std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::si
     return start + r * line + c * pixel + (kind == layout::cpi ? k : 0);
 }
 
-failure extent_reader::fetch(std::span<const extent> extents, std::span<const unsigned char*> at)
-{
-    std::vector<std::size_t> order(extents.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return extents[a].file != extents[b].file ? extents[a].file < extents[b].file
-                                                  : extents[a].begin < extents[b].begin;
-    });
-    merged_.clear();
-    std::vector<std::size_t> merged_of(extents.size());
-    for (const std::size_t i : order) {
-        const extent& e = extents[i];
-        if (merged_.empty() || merged_.back().file != e.file || e.begin > merged_.back().end + cheap_gap_)
-            merged_.push_back(e);
-        else
-            merged_.back().end = std::max(merged_.back().end, e.end);
-        merged_of[i] = merged_.size() - 1;
-    }
-    // Each read of a page or more lands at its file offset's place within a page, where
-    // the kernel copies fastest (file_io.hpp).
-    std::vector<std::size_t> start(merged_.size());
-    std::size_t bytes = 0;
-    std::uint64_t read_bytes = 0;
-    for (std::size_t m = 0; m < merged_.size(); ++m) {
-        const std::uint64_t size = merged_[m].end - merged_[m].begin;
-        const std::size_t in_page = merged_[m].begin % io_page;
-        // A read shorter than a page is packed after the one before: the place matters
-        // little to it, and a page each would take far more memory than it reads.
-        if (size >= io_page)
-            bytes = (bytes + io_page - 1) / io_page * io_page + in_page;
-        start[m] = bytes;
-        bytes = start[m] + size;
-        read_bytes += size;
-    }
-    buffer_.resize(bytes + io_page);
-    unsigned char* const area = buffer_.data() + (io_page - reinterpret_cast<std::uintptr_t>(buffer_.data()) % io_page) % io_page;
-    for (std::size_t m = 0; m < merged_.size(); ++m)
-        if (failure f = read_(merged_[m].file, merged_[m].begin, area + start[m], merged_[m].end - merged_[m].begin))
-            return f;
-    bytes_read_ += read_bytes;
-    for (std::size_t i = 0; i < extents.size(); ++i)
-        at[i] = area + start[merged_of[i]] + (extents[i].begin - merged_[merged_of[i]].begin);
-    return {};
-}
-
 namespace {
 
-// The samples of each pixel, read as bytes: the 8-bit channels of every raw layout.
-constexpr std::size_t channels = rgb24.channels();
-static_assert(rgb24.sample_bytes == 1 && channels <= most_channels);
+constexpr std::size_t channels = sampled_channels;
 
 // The bytes from a sample of channel k to the one on its right, in its file.
 std::uint64_t column_step(const candidate_layout& at, std::size_t k)
@@ -187,15 +138,56 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
     chunk.not_flat += unlike_left;
 }
 
+// The same for a grey candidate's one channel. How its changes from the row above go
+// together is told by its own and its right neighbour's, as a colour picture's are by
+// its channels': one channel alone would go with itself perfectly.
+template <std::size_t Step>
+RGBCONV_SUM_CLONES void sum_grey_chunk(const unsigned char* const* above, const unsigned char* const* row, std::size_t step,
+                                       std::size_t columns, run_sums& chunk)
+{
+    const auto s = static_cast<std::ptrdiff_t>(Step != 0 ? Step : step);
+    const unsigned char* __restrict a = above[0];
+    const unsigned char* __restrict r = row[0];
+    std::int32_t up_sum = 0, shifted_sum = 0, left_sum = 0, dip_sum = 0, dip_squares = 0, product = 0, square = 0;
+    std::int32_t unlike_above = 0, unlike_left = 0;
+    for (std::ptrdiff_t c = 0; c < static_cast<std::ptrdiff_t>(columns); ++c) {
+        const std::ptrdiff_t i = c * s;
+        const int x = r[i], u = a[i], l = r[i - s];
+        const int d = x - u, with_right = d * (r[i + s] - a[i + s]);
+        const int up = std::abs(d);
+        const int shifted = std::abs(x - a[i - s]) + std::abs(x - a[i + s]);
+        const int dip = 2 * up - shifted;
+        up_sum += up;
+        shifted_sum += shifted;
+        left_sum += std::abs(x - l);
+        dip_sum += dip;
+        dip_squares += dip * dip;
+        product += with_right;
+        square += d * d;
+        unlike_above += d != 0;
+        unlike_left += x != l;
+    }
+    chunk.above = up_sum;
+    chunk.shifted_halves = shifted_sum;
+    chunk.left = left_sum;
+    chunk.dip_halves = dip_sum;
+    chunk.dip_quarter_squares = dip_squares;
+    chunk.products[0] = product;
+    chunk.squares[0] = square;
+    chunk.not_copied += unlike_above;
+    chunk.not_flat += unlike_left;
+}
+
 // The same for the first or the last column of a run, `at` and `left` and `right` its
 // samples' places (where it has no neighbour on one side, the other side's stands in),
 // added to the totals.
 void sum_edge(const unsigned char* const* above, const unsigned char* const* row, const std::uint64_t* steps,
-              std::uint64_t at, std::uint64_t left, std::uint64_t right, run_sums& run, row_totals& t)
+              std::size_t compared, std::uint64_t at, std::uint64_t left, std::uint64_t right, run_sums& run,
+              row_totals& t)
 {
-    int change[channels];
+    int change[channels] = {};
     int dip = 0;
-    for (std::size_t k = 0; k < channels; ++k) {
+    for (std::size_t k = 0; k < compared; ++k) {
         const std::uint64_t s = steps[k];
         const int x = row[k][at * s], up = above[k][at * s], beside = row[k][left * s];
         const int shifted = std::abs(x - above[k][left * s]) + std::abs(x - above[k][right * s]);
@@ -209,6 +201,13 @@ void sum_edge(const unsigned char* const* above, const unsigned char* const* row
     }
     t.dip_halves += dip;
     t.dip_quarter_squares += dip * dip;
+    if (compared == 1) {
+        // With its neighbour, the one beside it here.
+        const std::uint64_t s = steps[0];
+        t.products[0] += change[0] * (row[0][left * s] - above[0][left * s]);
+        t.squares[0] += change[0] * change[0];
+        return;
+    }
     for (std::size_t k = 0; k < channels; ++k) {
         t.products[k] += change[k] * change[(k + 1) % channels];
         t.squares[k] += change[k] * change[k];
@@ -224,7 +223,7 @@ constexpr std::uint64_t repeat_columns = 128;  // of each run looked at for repe
 void sum_repeats(const unsigned char* const* bytes, const std::uint64_t* steps, row_run read, row_run run,
                  neighbour_sums& sums)
 {
-    for (std::size_t k = 0; k < channels; ++k) {
+    for (std::size_t k = 0; k < sums.channels; ++k) {
         const unsigned char* above = bytes[2 * k];
         const unsigned char* row = bytes[2 * k + 1];
         const std::uint64_t step = steps[k];
@@ -265,8 +264,11 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     for (std::size_t k = 0; k < channels; ++k)
         steps[k] = column_step(at, k);
     // Every run's extents are read at once: for each channel, its run in the row above
-    // and in the row, a sample wider each side where the row has one.
+    // and in the row, a sample wider each side where the row has one. A grey format's
+    // and a packed one's channels are read from the same bytes, which the reader reads once.
     constexpr std::size_t per_run = 2 * channels;
+    const std::size_t compared = compared_channels(at);
+    const std::uint64_t span = read_span(at);
     std::vector<row_run> runs(rows);
     std::vector<row_run> read(rows);  // the columns read of each run's rows
     std::vector<extent> extents(per_run * rows);
@@ -286,13 +288,21 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         runs[j] = {first, std::min(first + columns, width) - 1};
         read[j] = {first > 0 ? first - 1 : 0, std::min(runs[j].last + 1, width - 1)};
         for (std::size_t k = 0; k < channels; ++k) {
-            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, read[j].first, k), at.offset(r - 1, read[j].last, k) + 1};
-            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, read[j].first, k), at.offset(r, read[j].last, k) + 1};
+            extents[per_run * j + 2 * k] = {at.file(k), at.offset(r - 1, read[j].first, k), at.offset(r - 1, read[j].last, k) + span};
+            extents[per_run * j + 2 * k + 1] = {at.file(k), at.offset(r, read[j].first, k), at.offset(r, read[j].last, k) + span};
         }
     }
     std::vector<const unsigned char*> fetched(extents.size());
     if (failure f = reader.fetch(extents, fetched))
         return f;
+    std::vector<unsigned char> decoded;
+    if (span != 1) {
+        std::vector<std::uint64_t> pixels(2 * rows);
+        for (std::uint64_t j = 0; j < 2 * rows; ++j)
+            pixels[j] = read[j / 2].last + 1 - read[j / 2].first;
+        decode_runs(*at.format, pixels, [](std::size_t i, std::size_t k) { return per_run * (i / 2) + 2 * k + i % 2; },
+                    fetched, decoded, steps);
+    }
     const bool steps_of_one = steps[0] == 1 && steps[1] == 1 && steps[2] == 1;
     const bool steps_of_a_pixel = steps[0] == channels && steps[1] == channels && steps[2] == channels;
     row_totals totals;
@@ -318,7 +328,11 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
                 row[k] = run_row[k] + (inner_first + done - read[j].first) * steps[k];
             }
             const std::size_t columns = std::min(chunk_columns, inner - done);
-            if (steps_of_one)
+            if (compared == 1 && steps[0] == 1)
+                sum_grey_chunk<1>(above, row, 1, columns, run);
+            else if (compared == 1)
+                sum_grey_chunk<0>(above, row, steps[0], columns, run);
+            else if (steps_of_one)
                 sum_chunk<1>(above, row, 1, columns, run);
             else if (steps_of_a_pixel)
                 sum_chunk<channels>(above, row, channels, columns, run);
@@ -328,9 +342,10 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         }
         const std::uint64_t base = read[j].first;
         if (runs[j].first == 0)
-            sum_edge(run_above, run_row, steps, 0 - base, 1 - base, 1 - base, run, totals);
+            sum_edge(run_above, run_row, steps, compared, 0 - base, 1 - base, 1 - base, run, totals);
         if (runs[j].last == width - 1)
-            sum_edge(run_above, run_row, steps, width - 1 - base, width - 2 - base, width - 2 - base, run, totals);
+            sum_edge(run_above, run_row, steps, compared, width - 1 - base, width - 2 - base, width - 2 - base, run,
+                     totals);
         sums.pixels += runs[j].last + 1 - runs[j].first;
         ++sums.runs;
         sums.copied_runs += run.not_copied == 0 && run.not_flat != 0;
@@ -342,55 +357,9 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
     sums.left += static_cast<double>(totals.left);
     sums.dip += 0.5 * static_cast<double>(totals.dip_halves);
     sums.dip_squares += 0.25 * static_cast<double>(totals.dip_quarter_squares);
-    for (std::size_t k = 0; k < channels; ++k) {
+    for (std::size_t k = 0; k < compared; ++k) {
         sums.change_products[k] += static_cast<double>(totals.products[k]);
         sums.change_squares[k] += static_cast<double>(totals.squares[k]);
-    }
-    return {};
-}
-
-// The same for a picture of one row or one column, whose only neighbours are those
-// along its line; `left` then sums them.
-failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums)
-{
-    const bool one_row = at.g.height == 1;
-    const std::uint64_t length = one_row ? at.g.width : at.g.height;
-    const auto offset = [&](std::uint64_t i, std::size_t k) { return one_row ? at.offset(0, i, k) : at.offset(i, 0, k); };
-    sums.one_line = true;
-    if (length < 2)
-        return {};
-    // The bytes from a sample to the next along the line, in each channel's file.
-    std::uint64_t steps[most_channels];
-    for (std::size_t k = 0; k < channels; ++k)
-        steps[k] = offset(1, k) - offset(0, k);
-    const std::uint64_t runs = length - 1 <= target ? 1 : 16;
-    const std::uint64_t run = runs == 1 ? length - 1 : target / runs;
-    const auto first_of = [&](std::uint64_t j) { return 1 + j * (length - run) / runs; };
-    std::vector<extent> extents(channels * runs);
-    for (std::uint64_t j = 0; j < runs; ++j)
-        for (std::size_t k = 0; k < channels; ++k)
-            extents[channels * j + k] = {at.file(k), offset(first_of(j) - 1, k), offset(first_of(j) + run - 1, k) + 1};
-    std::vector<const unsigned char*> fetched(extents.size());
-    if (failure f = reader.fetch(extents, fetched))
-        return f;
-    for (std::uint64_t j = 0; j < runs; ++j) {
-        const std::uint64_t first = first_of(j);
-        const std::uint64_t last = first + run - 1;
-        const unsigned char* const* bytes = fetched.data() + channels * j;
-        for (std::uint64_t i = first; i <= last; ++i) {
-            double change[most_channels];
-            for (std::size_t k = 0; k < channels; ++k) {
-                const std::uint64_t step = steps[k];
-                const std::uint64_t at_i = (i - first + 1) * step;
-                change[k] = bytes[k][at_i] - bytes[k][at_i - step];
-                sums.left += std::abs(change[k]);
-            }
-            for (std::size_t k = 0; k < channels; ++k) {
-                sums.change_products[k] += change[k] * change[(k + 1) % channels];
-                sums.change_squares[k] += change[k] * change[k];
-            }
-            ++sums.pixels;
-        }
     }
     return {};
 }
@@ -400,8 +369,17 @@ failure sum_line(const candidate_layout& at, std::uint64_t target, extent_reader
 failure sum_neighbours(const candidate_layout& at, std::uint64_t target, extent_reader& reader, neighbour_sums& sums,
                        bool repeats)
 {
-    return at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums)
-                                               : sum_rows(at, target, reader, sums, repeats);
+    sums.channels = compared_channels(at);
+    const double products = sums.change_products[0];
+    if (failure f = at.g.width == 1 || at.g.height == 1 ? sum_line(at, target, reader, sums)
+                                                        : sum_rows(at, target, reader, sums, repeats))
+        return f;
+    // Neighbours' changes go together in any smooth picture, a colour picture's planes
+    // or lines read as one grey picture of 8-bit samples too; its channels' only where
+    // they are its colours. Such a grey candidate's count for half as much.
+    if (sums.channels == 1 && at.format->sample_bytes == 1)
+        sums.change_products[0] = products + 0.5 * (sums.change_products[0] - products);
+    return {};
 }
 
 }  // namespace rgbconv

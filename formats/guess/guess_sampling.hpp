@@ -36,6 +36,9 @@ inline constexpr std::size_t longest_repeat = 96;
 
 // What the sampled pixels say of a candidate, summed over their samples.
 struct neighbour_sums {
+    // The channels compared: red, green and blue, or a grey format's one, whose changes
+    // go together with its right neighbour's in place of the next channel's.
+    std::size_t channels = 3;
     double above = 0;     // |x - the sample above|
     double shifted = 0;   // |x - the samples above left and above right|, their mean
     double left = 0;      // |x - the sample on the left|

@@ -10,6 +10,7 @@
 
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
+#include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
 #include "formats/pixel.hpp"
@@ -74,7 +75,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     candidate.copies = copies;
     // How the changes of each channel and the next go together, in the mean.
-    constexpr std::size_t channels = rgb24.channels();
+    const std::size_t channels = sums.channels;
     const double pairs = static_cast<double>(channels);
     double coherence = 0;
     for (std::size_t k = 0; k < channels; ++k) {
@@ -296,6 +297,10 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (looked_at != leaders) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at);
+    }
+    if (const std::size_t dropped = drop_grey_readings_of_colour(guess)) {
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        rank(guess, looked_at - dropped);
     }
     guess.bytes_read = bytes_read + reader.bytes_read();
     return guess;
