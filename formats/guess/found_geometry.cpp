@@ -51,6 +51,19 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
                   const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read,
                   std::vector<shown_wrong_test>& shown_wrong);
 
+// Whether lines after a header of no common length are a pixel off the packed lines of
+// a candidate of their model: a smooth picture's diagonals are about as alike as its
+// columns, and the packed lines, which need no header, are likelier.
+bool a_pixel_off_packed(const size_candidate& c, std::uint64_t pixel, const row_pitch& pitch, const size_guess& guess)
+{
+    if (c.offset == 0 || c.stride != 0 || std::find(common_headers.begin(), common_headers.end(), c.offset) != common_headers.end())
+        return false;
+    return std::any_of(guess.candidates.begin(), guess.candidates.end(), [&](const size_candidate& other) {
+        return other.kind == c.kind && other.format == c.format && other.offset == 0 && other.stride == 0 &&
+               (other.width * pixel == pitch.stride + pixel || other.width * pixel + pixel == pitch.stride);
+    });
+}
+
 }  // namespace
 
 failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
@@ -137,7 +150,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         c.stride = *padding == 0 ? 0 : pitch.stride;
         c.offset = pitch.start;
         c.found = true;
-        c.beside_pitch = !first || m >= suggested_end;
+        c.off_packed = a_pixel_off_packed(c, pixel, pitch, guess);
+        c.beside_pitch = !first || m >= suggested_end || c.off_packed;
         // Zero bytes at the end of every line, more than padding takes: black columns or
         // padding, which the bytes cannot tell where the first columns are not flat.
         const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;

@@ -80,9 +80,6 @@ std::vector<least_pitch> least_of(const std::vector<double>& sums, std::uint64_t
     return found;
 }
 
-// The lengths of headers of raw files that are common: of framebuffer dumps, of a BMP's
-// headers, of a sector or a page.
-constexpr std::array<std::uint64_t, 10> common_headers = {12, 16, 32, 54, 64, 128, 256, 512, 1024, 4096};
 
 // The mean difference of a byte from the one a stride on, over `bytes` from `at`.
 double line_difference(const std::vector<unsigned char>& region, std::uint64_t at, std::uint64_t stride,

@@ -7,6 +7,7 @@
 // (the pictures' bytes equal, or an edge across the whole width between them).
 
 #include <cstdint>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct pitch_guess {
 pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read);
 
 inline constexpr std::uint64_t shortest_pitch = 64;
+
+// The lengths of headers of raw files that are common: of framebuffer dumps, of a BMP's
+// headers, of a sector or a page.
+inline constexpr std::array<std::uint64_t, 10> common_headers = {12, 16, 32, 54, 64, 128, 256, 512, 1024, 4096};
 inline constexpr std::uint64_t longest_pitch = 16384;
 
 // The most padding at the end of a line: a line is padded to at most a multiple of 64

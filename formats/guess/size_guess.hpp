@@ -50,6 +50,9 @@ struct size_candidate {
     // Of a pitch a pixel off the one the bytes show likeliest, or less likely than it: a
     // rival only where its rows show.
     bool beside_pitch = false;
+    // Lines after a header of no common length, a pixel off the packed lines of another
+    // candidate: a check that is no rival to them.
+    bool off_packed = false;
 };
 
 // Whether two candidates place their pixels alike, but for their size.

@@ -85,7 +85,7 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
     // slanted reading of them does: the lead is clear where each is much rougher.
     for (std::size_t i = 1; i < looked_at; ++i) {
         const size_candidate& rival = ranked[i];
-        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) ||
+        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess) || (rival.off_packed && packed(best)) ||
             ((rival.beside_pitch || (rival.found && !packed(rival) && rival.kind == best.kind && rival.format == best.format)) &&
              !(rival.shows_rows && 2 * rival.row_evidence >= best.row_evidence)))
             continue;
