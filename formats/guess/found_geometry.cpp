@@ -124,7 +124,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     }
     std::vector<size_candidate> added;
     for (std::size_t m = 0; m < models.size(); ++m) {
-        const auto [kind, format] = models[m];
+        const layout kind = models[m].first;
+        const sample_format* const format = models[m].second;
         const std::uint64_t pixel = line_pixel_bytes(kind, format);
         const std::uint64_t per_row = lines_a_row(kind, format);
         std::optional<std::uint64_t> padding;
