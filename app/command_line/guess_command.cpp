@@ -286,7 +286,7 @@ std::string size_hint(const named_image& from)
     if (found.failed || guess.candidates.empty() || guess.verdict == guess_verdict::cannot_tell ||
         guess.verdict == guess_verdict::too_few)
         return {};
-    return " (try -s " + option_size_text(guess.candidates.front().width, guess.candidates.front().height) + ")";
+    return " (try " + reading_options(guess.candidates.front()) + ")";
 }
 
 }  // namespace rgbconv
