@@ -153,13 +153,17 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         c.found = true;
         c.off_packed = a_pixel_off_packed(c, pixel, pitch, guess);
         c.beside_pitch = !first || m >= suggested_end || c.off_packed;
-        // Zero bytes at the end of every line, more than padding takes: black columns or
-        // padding, which the bytes cannot tell where the first columns are not flat.
-        const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;
-        c.unsure = pitch.header_unsure || m >= suggested_end || zero_margin;
         // Padding that a flat column of the picture could be: a whole pixel's bytes,
         // zero, after a line whose first pixel is flat too.
         const bool padding_sure = *padding % pixel != 0 || (pitch.tail_zero && pitch.head_changes);
+        // Zero bytes at the end of every line, more than padding takes: black columns or
+        // padding, which the bytes cannot tell where the first columns are not flat.
+        const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;
+        // Padding that a flat column could be, and a header of no common length (a pattern
+        // lines up after any), the bytes leave open.
+        const bool common_start =
+            c.offset == 0 || std::find(common_headers.begin(), common_headers.end(), c.offset) != common_headers.end();
+        c.unsure = pitch.header_unsure || m >= suggested_end || zero_margin || (*padding > 0 && !padding_sure) || !common_start;
         // The candidates shown wrong, taken away once every pitch has added its own.
         if (first)
             shown_wrong.push_back([=, padding = *padding](const size_candidate& other) {
@@ -172,6 +176,12 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
                 const bool stacked = frames.equal && other.width == width && other.height == height &&
                                      other.offset == c.offset && other.stride == c.stride;
                 return padding_read || header_read || stacked;
+            });
+        // Three equal pictures read as planes: a grey planar picture of their bytes.
+        if (first && frames.equal && frames.frames == rgb24.channels())
+            shown_wrong.push_back([=](const size_candidate& other) {
+                return other.kind == layout::rgb && !other.format && other.offset == c.offset && other.stride == 0 &&
+                       other.width == width * pixel && other.height == height / rgb24.channels();
             });
         if (zero_margin && first)
             for (size_candidate& other : guess.candidates)

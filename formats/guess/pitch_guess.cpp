@@ -186,8 +186,19 @@ pitch_guess find_row_pitch(std::uint64_t file_bytes, const byte_reader& read)
     for (const least_pitch& least : leasts) {
         if (!(least.to_median < stands_out) || found.pitches.size() == most_pitches)
             break;
-        row_pitch pitch = pitch_of(least.pitch, file_bytes, bytes, block);
-        const double alike = all[least.pitch] / static_cast<double>(blocks * compared);
+        // A pitch within `nearest` bytes of it at which the file is whole lines, where
+        // at its own it is not: in a picture of diagonal texture the diagonal can be
+        // the least, and a file of whole lines needs no header.
+        std::uint64_t at = least.pitch;
+        if (file_bytes % at != 0)
+            for (std::uint64_t j = 1; j <= nearest && at == least.pitch; ++j)
+                for (const std::uint64_t p : {least.pitch - j, least.pitch + j})
+                    if (at == least.pitch && p >= shortest_pitch && p <= span && file_bytes % p == 0)
+                        at = p;
+        if (std::any_of(found.pitches.begin(), found.pitches.end(), [&](const row_pitch& p) { return p.stride == at; }))
+            continue;
+        row_pitch pitch = pitch_of(at, file_bytes, bytes, block);
+        const double alike = all[at] / static_cast<double>(blocks * compared);
         if ((found.failed = header_of(file_bytes, read, alike, pitch, found.bytes_read)))
             return found;
         pitch.to_median = least.to_median;
@@ -281,14 +292,14 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
         }
     }
     // Or pictures that differ: an edge across the width where each begins, though each
-    // is like the first; or half the lines compared, not flat, equal to the first's, as
+    // is like the first; or half the lines compared that are not flat equal to the first's, as
     // in the next frame of a screen where a window was drawn.
     for (std::uint64_t frames = 2; frames <= 3; ++frames) {
         if (lines % frames != 0 || lines / frames < fewest_lines)
             continue;
         const std::uint64_t height = lines / frames;
         double edge = 0, within = 0, apart = 0;
-        std::uint64_t equal_lines = 0;
+        std::uint64_t equal_lines = 0, shown_lines = 0;
         for (std::uint64_t f = 1; f < frames; ++f) {
             if ((found.failed = line_at(f * height - 1, a)) || (found.failed = line_at(f * height, b)))
                 return found;
@@ -301,10 +312,14 @@ frames_found find_frames(std::uint64_t start, std::uint64_t stride, std::uint64_
                 if ((found.failed = line_at(line, a)) || (found.failed = line_at(f * height + line, b)))
                     return found;
                 apart += mean_difference() / lines_compared;
-                equal_lines += a == b && std::any_of(a.begin(), a.end(), [&](unsigned char x) { return x != a[0]; });
+                // Flat lines, as a page's margins, are equal in any picture.
+                if (std::any_of(a.begin(), a.end(), [&](unsigned char x) { return x != a[0]; })) {
+                    ++shown_lines;
+                    equal_lines += a == b;
+                }
             }
         }
-        if ((edge > 4 * within + 1 && apart < 0.5 * edge) || 2 * equal_lines >= (frames - 1) * lines_compared) {
+        if ((edge > 4 * within + 1 && apart < 0.5 * edge) || (equal_lines >= 2 && 2 * equal_lines >= shown_lines)) {
             found.frames = frames;
             return found;
         }
