@@ -141,9 +141,9 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             bytes_read += frames.bytes_read;
             if (frames.failed)
                 return frames.failed;
-            // Three grey pictures back to back that differ are a planar picture's planes,
-            // which the planar layout reads.
-            if (format && format->grey() && frames.frames == rgb24.channels() && !frames.equal)
+            // Three grey pictures back to back are a planar picture's planes, which the
+            // planar layout reads: a grey picture's three equal ones too.
+            if (format && format->grey() && frames.frames == rgb24.channels())
                 frames = {};
         }
         const std::uint64_t height = lines / per_row;
