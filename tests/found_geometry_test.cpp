@@ -146,15 +146,16 @@ TEST_P(found_geometry, lists_the_truth_first)
     EXPECT_TRUE(is_the_truth(guess.candidates.front())) << listed(guess);
 }
 
-// Equal pictures are pictures; a picture redrawn may be the next frame or the lower half
-// of one picture, which the bytes leave open.
+// Equal pictures are pictures, but three equal ones are the planes of a grey planar
+// picture as well; a picture redrawn may be the next frame or the lower half of one
+// picture: the bytes leave those open.
 TEST_P(found_geometry, leads_clearly_with_the_truth_and_only_where_the_bytes_tell)
 {
     const dump_case& d = GetParam();
     if (takes_the_first(guess)) {
         EXPECT_TRUE(is_the_truth(guess.candidates.front())) << listed(guess);
     }
-    EXPECT_EQ(takes_the_first(guess), !d.second_redrawn) << listed(guess);
+    EXPECT_EQ(takes_the_first(guess), !d.second_redrawn && d.frames != 3) << listed(guess);
 }
 
 // --guess prints what it found, and -s auto converts with it: the picture of the first
@@ -170,7 +171,7 @@ TEST_F(found_geometry_on_the_command_line, is_printed_and_converted_with)
         {{"padded", "rgba", 330, 240, 1344, 0, 1}, "330x240 cpi rgba stride=1344  likeliest, clearly\n"},
         {{"headed", "rgb24", 333, 217, 0, 512, 1}, "333x217 cpi rgb24 offset=512  likeliest, clearly\n"},
         {{"framed", "rgba", 320, 240, 0, 0, 2}, "320x240 cpi rgba frames=2  likeliest, clearly\n"},
-        {{"all_three", "rgb24", 333, 217, 1008, 16, 3}, "333x217 cpi rgb24 stride=1008 offset=16 frames=3  likeliest, clearly\n"},
+        {{"all_three", "rgb24", 333, 217, 1008, 16, 2}, "333x217 cpi rgb24 stride=1008 offset=16 frames=2  likeliest, clearly\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dump.title);

@@ -177,12 +177,6 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
                                      other.offset == c.offset && other.stride == c.stride;
                 return padding_read || header_read || stacked;
             });
-        // Three equal pictures read as planes: a grey planar picture of their bytes.
-        if (first && frames.equal && frames.frames == rgb24.channels())
-            shown_wrong.push_back([=](const size_candidate& other) {
-                return other.kind == layout::rgb && !other.format && other.offset == c.offset && other.stride == 0 &&
-                       other.width == width * pixel && other.height == height / rgb24.channels();
-            });
         if (zero_margin && first)
             for (size_candidate& other : guess.candidates)
                 if (other.kind == kind && other.format == format && other.width * pixel == pitch.stride)
@@ -191,6 +185,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             size_candidate first = c;
             first.height = height / frames.frames;
             first.frames = frames.frames;
+            // Three equal pictures are the planes of a grey planar picture as well.
+            first.unsure = first.unsure || (frames.equal && frames.frames == rgb24.channels());
             added.push_back(first);
         }
         if (frames.equal)

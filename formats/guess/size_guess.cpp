@@ -140,7 +140,7 @@ bool smoothest_but_its_multiples(const size_candidate& narrower, const size_gues
 {
     for (std::size_t i = 0; i < looked_at; ++i) {
         const size_candidate& c = guess.candidates[i];
-        if (c.shows_rows && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
+        if (c.shows_rows && !c.beside_pitch && !c.unsure && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
             return false;
     }
     return true;
