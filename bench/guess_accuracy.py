@@ -13,6 +13,10 @@ show, the wrong picks of -s auto (any is a fault), how the flat pictures and the
 pictures of one line were judged (they should be "cannot tell"), and the time and peak
 memory of a guess, also for a 100 MB file.
 
+Then framebuffer dumps of the same kinds of pictures and of rendered text, in rgb24, rgba,
+bgr0 and rgb48le, with padded rows, headers and 2 or 3 frames (bench/guess_first_dumps.py):
+the stride, offset and frames found and the wrong picks of -s auto (--no-dumps leaves them out).
+
 A second corpus, of pictures the guess was not tuned on, is built from other Debian packages:
 text pages, terminal screens, icon views, charts, dithers, pixel art, tiled patterns, noisy
 and dark photographs, rendered wallpapers, flat and noise pictures, at the sizes devices use,
@@ -38,6 +42,7 @@ import time
 
 # The modules beside this script leave no __pycache__ in the clone, which CI checks is clean.
 sys.dont_write_bytecode = True
+import guess_first_dumps  # noqa: E402
 import guess_second_corpus  # noqa: E402
 
 SIZES = [(640, 480), (641, 480), (480, 640), (317, 211), (211, 317), (100, 300), (300, 100),
@@ -168,7 +173,6 @@ def first_corpus(rgbconv, options):
     for leftover in os.listdir(folder):
         os.remove(leftover)
     os.chdir(started_in)
-    os.rmdir(folder)
 
     print(f"{len(sources)} pictures; {counts['cases']} files with rows of at least 1000 pixels, "
           f"{tiny['cases']} of fewer (sizes x layouts)")
@@ -192,13 +196,18 @@ def first_corpus(rgbconv, options):
         print(f"| 100 MB file (5760x5760): time, peak RSS | {big_seconds * 1000:.1f} ms, {big_rss / 1024:.1f} MiB | |")
     if wrong:
         print("\nmisses:", *wrong, sep="\n  ")
-    return counts["auto_wrong"] + tiny["auto_wrong"]
+    dumps_wrong = 0 if options.no_dumps else guess_first_dumps.run_dumps(os.path.abspath(rgbconv), options.quick, folder)
+    for leftover in os.listdir(folder):
+        os.remove(os.path.join(folder, leftover))
+    os.rmdir(folder)
+    return counts["auto_wrong"] + tiny["auto_wrong"] + dumps_wrong
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("rgbconv")
     parser.add_argument("--quick", action="store_true", help="a few pictures and sizes only")
+    parser.add_argument("--no-dumps", action="store_true", help="leave out the first corpus's framebuffer dumps")
     parser.add_argument("--corpus", choices=["first", "second", "both"],
                         help="which corpus to build (both; the first alone with --quick)")
     options = parser.parse_args()

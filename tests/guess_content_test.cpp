@@ -194,7 +194,8 @@ TEST_P(guessed_content, lists_the_rows_it_compares_by_their_roughness)
     double last = 0;
     for (std::size_t i = 1; i < guess.candidates.size(); ++i) {
         const size_candidate& c = guess.candidates[i];
-        if (!c.shows_rows || !c.leader || is_rows_side_by_side(c, best) || narrower_than_its_pattern(c, guess))
+        if (!c.shows_rows || !c.leader || is_rows_side_by_side(c, best) || is_pictures_stacked(c, best) ||
+            c.beside_pitch || narrower_than_its_pattern(c, guess))
             continue;
         EXPECT_GE(c.roughness, last) << i;
         EXPECT_GE(c.roughness, best.roughness) << i;

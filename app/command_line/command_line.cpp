@@ -65,6 +65,7 @@ std::optional<sized_input> open_with_size(const reporter& io, named_image from, 
             return std::nullopt;
         from.kind = guessed->kind;
         from.format = guessed->format;
+        from.raw = guessed->model;
         size = guessed->geometry;
     }
     sized_input opened;

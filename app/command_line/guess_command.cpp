@@ -19,10 +19,19 @@ namespace rgbconv {
 
 namespace {
 
-// "640x480 cpi rgba": a candidate's size, layout and sample format.
+// "640x480 cpi rgba stride=2560 offset=512 frames=2": a candidate's size, layout and
+// sample format, and where its lines lie where they are not packed from the first byte.
 std::string candidate_text(const size_candidate& c)
 {
-    return option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+    std::string text = option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
+    const raw_file_model model = model_of(c);
+    if (model.stride)
+        text += " stride=" + std::to_string(*model.stride);
+    if (model.offset != 0)
+        text += " offset=" + std::to_string(model.offset);
+    if (c.frames > 1)
+        text += " frames=" + std::to_string(c.frames);
+    return text;
 }
 
 // The line --guess prints for candidate i: its size, its layout, its sample format and
@@ -47,6 +56,10 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         note = "shows no rows";
     else if (is_rows_side_by_side(c, best))
         note = "rows of the first, " + std::to_string(c.width / best.width) + " side by side";
+    else if (is_pictures_stacked(c, best))
+        note = "the first's " + std::to_string(best.frames) + " pictures as one";
+    else if (c.beside_pitch)
+        note = "lines of another length, whose rows show less surely";
     else if (!(best.roughness > 0))
         note = "rougher";
     else {
@@ -263,7 +276,7 @@ std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& f
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return guessed_raw{best.kind, *accepted, format_of(best)};
+    return guessed_raw{best.kind, *accepted, format_of(best), model_of(best)};
 }
 
 std::string size_hint(const named_image& from)
@@ -273,7 +286,7 @@ std::string size_hint(const named_image& from)
     if (found.failed || guess.candidates.empty() || guess.verdict == guess_verdict::cannot_tell ||
         guess.verdict == guess_verdict::too_few)
         return {};
-    return " (try -s " + option_size_text(guess.candidates.front().width, guess.candidates.front().height) + ")";
+    return " (try " + reading_options(guess.candidates.front()) + ")";
 }
 
 }  // namespace rgbconv

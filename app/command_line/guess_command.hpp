@@ -24,6 +24,7 @@ struct guessed_raw {
     layout kind;
     image_geometry geometry;
     sample_format format;
+    raw_file_model model;  // where its lines lie: of several pictures, the first
 };
 
 // -s auto: the size of the raw input `from` when its bytes show it clearly, in its

@@ -20,7 +20,8 @@ constexpr command_option options[] = {
      .turns_on = &request::guess,
      .operand = "FILE",
      .help = "list the sizes, layouts and sample formats that fit a raw FILE, likeliest first (the layout of a\n"
-             "NAME.raw too); the first says \"likeliest, clearly\" where -s auto takes it; with --show, draw the first three"},
+             "NAME.raw too), with the row stride, header offset and frames its bytes show; the first says \"likeliest, "
+             "clearly\" where -s auto takes it; with --show, draw the first three"},
     {.long_name = "show",
      .turns_on = &request::show,
      .operand = "FILE",

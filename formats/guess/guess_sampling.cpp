@@ -18,9 +18,14 @@ std::size_t candidate_layout::file(std::size_t k) const
 
 std::uint64_t candidate_layout::offset(std::uint64_t r, std::uint64_t c, std::size_t k) const
 {
+    // As geometry.hpp places the samples of each layout, its lines `stride` bytes apart.
+    const std::uint64_t pixel = format ? format->pixel_bytes() : kind == layout::cpi ? rgb24.pixel_bytes() : 1;
+    const std::uint64_t line = stride != 0 ? stride : g.width * pixel;
     if (format)
-        return (r * g.width + c) * format->pixel_bytes() + telling_byte(*format, k);
-    return record_of(kind).place(g, r, c, k).offset;
+        return start + r * line + c * pixel + telling_byte(*format, k);
+    if (kind == layout::rgb || kind == layout::cli)
+        return start + (kind == layout::rgb ? k * g.height + r : rgb24.channels() * r + k) * line + c;
+    return start + r * line + c * pixel + (kind == layout::cpi ? k : 0);
 }
 
 namespace {

@@ -18,11 +18,14 @@ namespace rgbconv {
 
 // Where sample k of pixel (r, c) lies in one candidate: as rgbconv writes layout `kind`,
 // or where `format` is given, the byte that tells channel k of a pixel-interleaved file of
-// that sample format (format_guess.hpp).
+// that sample format (format_guess.hpp); its lines `stride` bytes apart (0: packed) after
+// `start` bytes.
 struct candidate_layout {
     image_geometry g;
     layout kind;
     const sample_format* format = nullptr;
+    std::uint64_t start = 0;
+    std::uint64_t stride = 0;
 
     std::size_t file(std::size_t k) const;
     std::uint64_t offset(std::uint64_t r, std::uint64_t c, std::size_t k) const;

@@ -33,6 +33,21 @@ std::string option_size_text(std::uint64_t width, std::uint64_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+std::string reading_options(const size_candidate& c)
+{
+    const raw_file_model model = model_of(c);
+    std::string options = "-s " + option_size_text(c.width, c.height);
+    if (c.format)
+        options += std::string(" -f ") + c.format->name;
+    if (model.stride)
+        options += " --stride " + std::to_string(*model.stride);
+    if (model.offset != 0)
+        options += " --offset " + std::to_string(model.offset);
+    if (model.frame)
+        options += " --frame 0";
+    return options;
+}
+
 std::string rename_advice(layout kind, const std::string& base_name)
 {
     return "rename it " + shown_name(file_names(kind, base_name).front());
@@ -46,10 +61,17 @@ std::string fitting_sizes_text(const std::vector<input_file>& files, layout kind
             return {};
     if (first.size == 0)
         return "; no size fits an empty file";
-    if (!pixels_in_file(first.size, kind))
-        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
     const size_guess any = guess_files(files, layouts_guessed_with(kind));
     const size_guess guess = guess_as_named(any, kind);
+    // Lines the bytes show after a header, padded or as several pictures, as the options
+    // that read them.
+    if (!guess.failed && takes_the_first(guess) && !model_of(guess.candidates.front()).packed()) {
+        const size_candidate& best = guess.candidates.front();
+        return "; its bytes show " + (best.frames > 1 ? std::to_string(best.frames) + " pictures of " : std::string()) +
+               option_size_text(best.width, best.height) + ": " + reading_options(best);
+    }
+    if (!pixels_in_file(first.size, kind))
+        return "; no size fits: the length is not a multiple of " + std::to_string(pixel_bytes_in_each_file(kind));
     if (guess.failed || guess.candidates.empty())
         return {};
     std::string text = "; sizes that fit: " + sizes_text(guess);

@@ -23,6 +23,10 @@ std::string sizes_text(const size_guess& guess, std::size_t count = 5);
 // "640x480": a size as -s takes it.
 std::string option_size_text(std::uint64_t width, std::uint64_t height);
 
+// "-s 640x480 -f rgba --stride 2560 --offset 512 --frame 0": the options that read a
+// candidate.
+std::string reading_options(const size_candidate& c);
+
 // "rename it photo.rgb": the name of layout `kind` for `base_name`, for a file whose
 // bytes show that layout.
 std::string rename_advice(layout kind, const std::string& base_name);

@@ -9,43 +9,15 @@
 #include <optional>
 
 #include "formats/guess/format_guess.hpp"
+#include "formats/guess/found_geometry.hpp"
 #include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
+#include "formats/guess/size_verdict.hpp"
 #include "formats/pixel.hpp"
 
 namespace rgbconv {
 
-std::uint64_t pixel_bytes_in_each_file(layout kind)
-{
-    return rgb24.pixel_bytes() / record_of(kind).extensions.size();
-}
-
-std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kind)
-{
-    const std::uint64_t bytes = pixel_bytes_in_each_file(kind);
-    if (file_bytes % bytes != 0)
-        return std::nullopt;
-    return file_bytes / bytes;
-}
-
-std::vector<fitting_size> fitting_sizes(std::uint64_t pixels)
-{
-    std::vector<fitting_size> narrow, wide;
-    for (std::uint64_t d = 1; d <= pixels / d; ++d) {
-        if (pixels % d != 0)
-            continue;
-        narrow.push_back({d, pixels / d});
-        if (d != pixels / d)
-            wide.push_back({pixels / d, d});
-    }
-    narrow.insert(narrow.end(), wide.rbegin(), wide.rend());
-    return narrow;
-}
-
 namespace {
-
-// A picture narrower or shorter has too few columns or rows for its lead to be sure.
-constexpr std::uint64_t fewest_sides_told = 8;
 
 // A first look at a candidate counts its rows as shown on weaker evidence than a closer
 // one, so that the likely ones are not lost before they are looked at closely.
@@ -128,17 +100,14 @@ bool squarer(const size_candidate& a, const size_candidate& b)
     return elongation(a) < elongation(b);
 }
 
-// The evidence of rows a sure lead needs, in standard errors.
-constexpr double sure_lead_evidence = 6;
 
-// How unlikely a candidate is: its roughness, and more where its rows do not show. A
-// picture whose rows do not show clearly, as a small or noisy one, can still be the
-// likeliest, when the others are much rougher.
 // How unlikely a candidate is: its roughness, and more where its rows do not show. A
 // picture whose rows do not show clearly, as a small or noisy one, can still be the
 // likeliest, when the others are much rougher.
 double unlikelihood(const size_candidate& c)
 {
+    if (c.beside_pitch)  // a check of the pitch beside it, which the bytes showed likelier
+        return c.shows_rows ? 2 * c.roughness : HUGE_VAL;
     return c.shows_rows ? c.roughness : 1.5 * c.roughness;
 }
 
@@ -147,53 +116,6 @@ bool likelier(const size_candidate& a, const size_candidate& b)
     if (unlikelihood(a) != unlikelihood(b))
         return unlikelihood(a) < unlikelihood(b);
     return squarer(a, b);
-}
-
-// The first of the ranked candidates leads clearly when it shows rows on sure evidence,
-// is of 1000 pixels or more and 8 or more each way, no candidate of its layout repeats
-// a pattern along its rows, and every other looked at closely is much rougher; a width
-// that is a multiple of the first's, in its layout, is no rival, since rows side by side
-// show rows too, nor is one that cuts the pattern. It cannot be told when the first
-// shows no rows, when one that shows none is much smoother than the first (a flat
-// picture shows rows only where its channels are read as neighbours), or when the bytes
-// read as one line are smoother than the first. The first `looked_at` and the lines were
-// looked at closely; where none was, the first does not lead clearly.
-guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
-{
-    const std::vector<size_candidate>& ranked = guess.candidates;
-    const size_candidate& best = ranked[0];
-    if (best.width * best.height < fewest_pixels_told)
-        return guess_verdict::too_few;
-    if (!best.shows_rows)
-        return guess_verdict::cannot_tell;
-    if (looked_at == 0 || std::min(best.width, best.height) < fewest_sides_told)
-        return guess_verdict::close;
-    // In a wider candidate, a repeat as long as the first's rows is rather those rows,
-    // side by side, unless the first's rows are mostly copies of the row above, as a
-    // tile's are.
-    if (std::any_of(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked_at), [&](const size_candidate& c) {
-            return c.kind == best.kind && c.format == best.format && c.period != 0 &&
-                   !(c.width > best.width && c.period == best.width && best.copies < 0.25);
-        }))
-        return guess_verdict::repeats;
-    for (std::size_t i = 1; i < ranked.size(); ++i)
-        if ((i < looked_at && !ranked[i].shows_rows && ranked[i].roughness * clear_lead < best.roughness) ||
-            (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
-            return guess_verdict::cannot_tell;
-    // Among hundreds of candidates, one shows rows by chance now and then: a lead is
-    // sure on more evidence than a candidate's rows need to show.
-    if (best.row_evidence < sure_lead_evidence)
-        return guess_verdict::close;
-    // Every other looked at closely is a rival, whether its rows show or not: the lead
-    // is clear where each is much rougher.
-    for (std::size_t i = 1; i < looked_at; ++i) {
-        const size_candidate& rival = ranked[i];
-        if (is_rows_side_by_side(rival, best) || narrower_than_its_pattern(rival, guess))
-            continue;
-        if (!(rival.roughness > clear_lead * best.roughness))
-            return guess_verdict::close;
-    }
-    return guess_verdict::clear;
 }
 
 constexpr std::size_t leaders_looked_at = 24;
@@ -209,7 +131,8 @@ failure score(size_candidate& candidate, std::uint64_t target, extent_reader& re
     const std::optional<image_geometry> g = make_geometry(static_cast<std::int64_t>(candidate.width),
                                                           static_cast<std::int64_t>(candidate.height));
     neighbour_sums sums;
-    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format}, target, reader, sums, sureness == rgbconv::sureness))
+    if (failure f = sum_neighbours({*g, candidate.kind, candidate.format, candidate.offset, candidate.stride}, target, reader,
+                                   sums, sureness == rgbconv::sureness))
         return f;
     judge(sums, sureness, candidate);
     return {};
@@ -221,7 +144,7 @@ bool smoothest_but_its_multiples(const size_candidate& narrower, const size_gues
 {
     for (std::size_t i = 0; i < looked_at; ++i) {
         const size_candidate& c = guess.candidates[i];
-        if (c.shows_rows && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
+        if (c.shows_rows && !c.beside_pitch && !c.unsure && !is_rows_side_by_side(c, narrower) && c.roughness < narrower.roughness)
             return false;
     }
     return true;
@@ -253,13 +176,36 @@ void rank(size_guess& guess, std::size_t looked_at)
             const auto narrower = ranked.begin() + static_cast<std::ptrdiff_t>(i);
             std::rotate(ranked.begin(), narrower, narrower + 1);
         }
+    // Lines found after a header or padded go after packed lines of their model whose
+    // rows show on more than twice the evidence: a smooth picture's diagonals are about
+    // as alike as its columns, and a pitch a pixel off a line shows them.
+    const auto packed = [](const size_candidate& c) { return c.offset == 0 && c.stride == 0 && c.frames == 1; };
+    if (!packed(ranked[0]))
+        for (std::size_t i = 1; i < looked_at; ++i)
+            if (packed(ranked[i]) && !ranked[i].found && ranked[i].shows_rows && ranked[i].kind == ranked[0].kind &&
+                ranked[i].format == ranked[0].format && ranked[i].row_evidence > 2 * ranked[0].row_evidence) {
+                std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(i),
+                            ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                break;
+            }
+    // Pictures back to back that the bytes show go before the one picture of them all.
+    for (std::size_t i = 1; i < looked_at; ++i)
+        for (std::size_t j = 0; j < i && ranked[i].frames > 1; ++j)
+            if (same_model(ranked[j], ranked[i]) && ranked[j].frames == 1 && ranked[j].width == ranked[i].width &&
+                ranked[j].height == ranked[i].height * ranked[i].frames) {
+                const auto stacked = ranked.begin() + static_cast<std::ptrdiff_t>(j);
+                std::rotate(stacked, ranked.begin() + static_cast<std::ptrdiff_t>(i), ranked.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                break;
+            }
     guess.verdict = verdict_of(guess, looked_at);
     const size_candidate best = ranked.front();
-    // The candidates that show rows, looked at closely, are listed by their roughness.
+    // The candidates that show rows, looked at closely, are listed by their roughness;
+    // after them the first's rows side by side or its pictures as one, then the other
+    // pitches' by their evidence.
     const auto place = [&](const size_candidate& c) {
         if (c.shows_rows && c.leader && !narrower_than_its_pattern(c, guess))
-            return is_rows_side_by_side(c, best) ? 1 : 0;
-        return one_line(c) ? 3 : 2;
+            return is_rows_side_by_side(c, best) || is_pictures_stacked(c, best) ? 1 : c.beside_pitch ? 2 : 0;
+        return one_line(c) ? 4 : 3;
     };
     if (best.shows_rows)
         std::stable_sort(ranked.begin() + 1, ranked.end(), [&](const size_candidate& a, const size_candidate& b) {
@@ -268,19 +214,13 @@ void rank(size_guess& guess, std::size_t looked_at)
                 return place_a < place_b;
             if (place_a == 0)
                 return a.roughness < b.roughness;
-            return place_a >= 2 && squarer(a, b);
+            if (place_a == 2)
+                return a.row_evidence > b.row_evidence;
+            return place_a >= 3 && squarer(a, b);
         });
 }
 
 }  // namespace
-
-bool narrower_than_its_pattern(const size_candidate& c, const size_guess& guess)
-{
-    for (const size_candidate& other : guess.candidates)
-        if (other.leader && other.kind == c.kind && other.format == c.format && other.period != 0 && c.width < other.period)
-            return true;
-    return false;
-}
 
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {
@@ -309,6 +249,9 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
                     guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
         }
     }
+    if (file_bytes <= 3 * most_pixels_guessed)
+        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read)))
+            return guess;
     if (guess.candidates.empty())
         return guess;
 
@@ -321,9 +264,13 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         if ((guess.failed = score(candidate, first_look, reader, loose_sureness)))
             return guess;
     std::stable_sort(guess.candidates.begin(), guess.candidates.end(), likelier);
-    const std::size_t leaders = std::min(leaders_looked_at, guess.candidates.size());
+    // The candidates of lines the bytes show are leaders wherever the first look ranks them.
+    for (std::size_t i = 0; i < guess.candidates.size(); ++i)
+        guess.candidates[i].leader = i < leaders_looked_at || guess.candidates[i].found;
+    const std::size_t leaders = static_cast<std::size_t>(
+        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; }) -
+        guess.candidates.begin());
     for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
-        guess.candidates[i].leader = i < leaders;
         if (i < leaders || one_line(guess.candidates[i]))
             if ((guess.failed = score(guess.candidates[i], closer_look, reader)))
                 return guess;

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/geometry.hpp"
 #include "formats/guess/byte_reader.hpp"
 #include "formats/layouts.hpp"
 #include "formats/sample_formats.hpp"
@@ -38,12 +39,45 @@ struct size_candidate {
     // The sample format of a pixel-interleaved candidate other than rgb24, as the bytes
     // suggest it (format_guess.hpp); none for rgb24 in its layout.
     const sample_format* format = nullptr;
+    // Where its lines lie, as the bytes show them (pitch_guess.hpp): the bytes from a line
+    // to the next (0: packed lines), the header before the first, and the pictures of its
+    // size back to back, of which it is the first.
+    std::uint64_t stride = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t frames = 1;
+    bool found = false;   // its lines were found from the bytes: looked at closely
+    bool unsure = false;  // where they begin, the bytes leave open: never clear
+    // Of a pitch a pixel off the one the bytes show likeliest, or less likely than it: a
+    // rival only where its rows show.
+    bool beside_pitch = false;
+    // Lines after a header of no common length, a pixel off the packed lines of another
+    // candidate: a check that is no rival to them.
+    bool off_packed = false;
 };
+
+// Whether two candidates place their pixels alike, but for their size.
+inline bool same_model(const size_candidate& a, const size_candidate& b)
+{
+    return a.kind == b.kind && a.format == b.format && a.stride == b.stride && a.offset == b.offset;
+}
 
 // The sample format of a candidate's pixels.
 inline const sample_format& format_of(const size_candidate& c)
 {
     return c.format ? *c.format : packed_rgb24();
+}
+
+// The raw file model (geometry.hpp) that reads a candidate: its stride where its lines
+// are padded, its header, and the first of its pictures where there are several.
+inline raw_file_model model_of(const size_candidate& c)
+{
+    raw_file_model model;
+    model.offset = c.offset;
+    if (c.stride != 0)
+        model.stride = c.stride;
+    if (c.frames > 1)
+        model.frame = 0;
+    return model;
 }
 
 enum class guess_verdict {
@@ -78,8 +112,15 @@ inline bool one_line(const size_candidate& c)
 // a multiple of it shows rows too.
 inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
 {
-    return first.shows_rows && c.shows_rows && c.kind == first.kind && c.format == first.format &&
+    return first.shows_rows && c.shows_rows && same_model(c, first) && c.frames == first.frames &&
            c.width != first.width && c.width % first.width == 0;
+}
+
+// Whether `c` is the pictures of `first`, back to back, read as one picture.
+inline bool is_pictures_stacked(const size_candidate& c, const size_candidate& first)
+{
+    return first.frames > 1 && c.frames == 1 && same_model(c, first) && c.width == first.width &&
+           c.height == first.height * first.frames;
 }
 
 // Every width x height that holds `pixels` pixels, narrowest first; none for 0.

@@ -1,0 +1,18 @@
+#pragma once
+// The verdict of a size guess on its ranked candidates (size_guess.hpp), apart from the
+// ranking.
+
+#include <cstddef>
+
+#include "formats/guess/size_guess.hpp"
+
+namespace rgbconv {
+
+// The evidence of rows a sure lead needs, in standard errors.
+inline constexpr double sure_lead_evidence = 6;
+
+// The verdict of `guess`, whose first `looked_at` candidates were looked at closely and
+// are ranked.
+guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at);
+
+}  // namespace rgbconv
