@@ -220,11 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"stride_below_a_row_in_many", {"-t", "bmp", "-s", "4x2", "--stride=8", "small.cpi"}, 2,
                      "rgbconv: --stride 8 is less than a row: a row of small.cpi at 4x2 is 12 bytes\n" + try_help},
         command_case{"with_guess", {"--guess", "--offset=512", "header.cpi"}, 2,
-                     "rgbconv: --guess finds the size of a packed raw file; give no --offset, --stride or --frame "
+                     "rgbconv: --guess finds the stride, offset and frames itself; give no --offset, --stride or --frame "
                      "with it\n" + try_help},
         command_case{"with_size_auto", {"-s", "auto", "--frame=1", "double.cli", "out.bmp"}, 2,
-                     "rgbconv: -s auto guesses the size of a packed raw file; give -s WIDTHxHEIGHT with --offset, "
+                     "rgbconv: -s auto finds the stride, offset and frames itself; give -s WIDTHxHEIGHT with --offset, "
                      "--stride or --frame\n" + try_help},
+        command_case{"format_with_guess", {"--guess", "-f", "rgba", "header.cpi"}, 2,
+                     "rgbconv: --guess finds the sample format itself; give no -f with it\n" + try_help},
+        command_case{"format_with_size_auto", {"-s", "auto", "-f", "rgba", "header.cpi", "out.bmp"}, 2,
+                     "rgbconv: -s auto finds the sample format itself; give -s WIDTHxHEIGHT with -f\n" + try_help},
         command_case{"without_a_size", {"--offset=512", "header.cpi", "out.bmp"}, 2,
                      "rgbconv: header.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT\n" + try_help},
         // The lengths of wrong sizes: what would fit, best first.

@@ -137,9 +137,9 @@ std::string mismatch(const request& parsed)
         if (parsed.guess && parsed.size)
             return "--guess finds the size; give no -s with it";
         if (parsed.guess && (parsed.offset || parsed.stride || parsed.frame))
-            return "--guess finds the size of a packed raw file; give no --offset, --stride or --frame with it";
+            return "--guess finds the stride, offset and frames itself; give no --offset, --stride or --frame with it";
         if (parsed.guess && parsed.format)
-            return "--guess finds the size of an rgb24 raw file; give no -f with it";
+            return "--guess finds the sample format itself; give no -f with it";
     }
     if ((parsed.guess || parsed.show) && parsed.output_format)
         return std::string(parsed.guess ? "--guess" : "--show") + " writes no file; give no -F with it";

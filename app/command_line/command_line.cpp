@@ -219,10 +219,10 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (!out_format)
         return usage_error(io, out_format.error());
     if (raw_model_given(parsed) && parsed.size == "auto")
-        return usage_error(io, "-s auto guesses the size of a packed raw file; give -s WIDTHxHEIGHT with --offset, "
+        return usage_error(io, "-s auto finds the stride, offset and frames itself; give -s WIDTHxHEIGHT with --offset, "
                                "--stride or --frame");
     if (parsed.format && parsed.size == "auto")
-        return usage_error(io, "-s auto guesses the size of an rgb24 raw file; give -s WIDTHxHEIGHT with -f");
+        return usage_error(io, "-s auto finds the sample format itself; give -s WIDTHxHEIGHT with -f");
     // The model checked against an input named, before it is opened; the size checked
     // first where none is given.
     const auto model_refused = [&](named_image& from) -> std::optional<std::string> {
