@@ -52,7 +52,8 @@ struct sample_format {
 
 // Every format, 8-bit first, then 16-bit, then packed.
 std::span<const sample_format> sample_formats();
-std::optional<sample_format> find_sample_format(std::string_view name);
+// The table's row of the format `name` (its address is the format's identity), or nothing.
+const sample_format* find_sample_format(std::string_view name);
 // Three 8-bit samples a pixel, red, green, blue: the raw file of the menu.
 const sample_format& packed_rgb24();
 

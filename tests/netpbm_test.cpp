@@ -84,7 +84,7 @@ std::string pnm_header(char kind, int width, int height, unsigned maxval)
 
 named_image raw(const char* name, const char* format)
 {
-    return {.kind = layout::cpi, .base_name = name, .format = find_sample_format(format).value()};
+    return {.kind = layout::cpi, .base_name = name, .format = *find_sample_format(format)};
 }
 
 std::vector<std::string> warnings;

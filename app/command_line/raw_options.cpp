@@ -19,7 +19,7 @@ result<sample_format, std::string> format_named(const std::optional<std::string>
 {
     if (!name)
         return packed_rgb24();
-    if (const std::optional<sample_format> format = find_sample_format(*name))
+    if (const sample_format* format = find_sample_format(*name))
         return *format;
     std::string names;
     for (const sample_format& format : sample_formats())

@@ -63,12 +63,12 @@ std::span<const sample_format> sample_formats()
     return formats;
 }
 
-std::optional<sample_format> find_sample_format(std::string_view name)
+const sample_format* find_sample_format(std::string_view name)
 {
     for (const sample_format& format : formats)
         if (name == format.name)
-            return format;
-    return std::nullopt;
+            return &format;
+    return nullptr;
 }
 
 const sample_format& packed_rgb24()

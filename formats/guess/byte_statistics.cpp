@@ -60,14 +60,6 @@ double period_shown(const std::array<double, places>& by_place, std::size_t peri
 // Changes at the places of a period differing by less are chance, or the picture's.
 constexpr double plain = 1.25;
 
-const sample_format* format_named(std::string_view name)
-{
-    for (const sample_format& format : sample_formats())
-        if (name == format.name)
-            return &format;
-    return nullptr;
-}
-
 // How much the fields of the words change from one to the next, read as `format`: the
 // roughest field's mean change as a share of its largest value, over the words unlike
 // the one before (a flat picture's alike ones would make any reading smooth). Fields of
@@ -167,7 +159,7 @@ const sample_format* packed_format_shown(byte_blocks blocks)
     const sample_format* best = nullptr;
     double least = smooth_fields;
     for (const char* name : {"rgb565le", "rgb565be", "rgb555le", "rgb555be"}) {
-        const sample_format* format = format_named(name);
+        const sample_format* format = find_sample_format(name);
         if (format->bits[1] == 5 && !top_bit_constant(blocks, format->big_endian))
             continue;
         if (const double change = field_change(blocks, *format); change < least) {

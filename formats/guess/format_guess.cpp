@@ -20,14 +20,6 @@ constexpr std::uint64_t block_bytes = 16 << 10;
 // than chance.
 constexpr std::uint64_t fewest_bytes_told = 4096;
 
-const sample_format* format_named(std::string_view name)
-{
-    for (const sample_format& format : sample_formats())
-        if (name == format.name)
-            return &format;
-    return nullptr;
-}
-
 // The value that the bytes at `place` of every `period` hold throughout the blocks, if
 // they all hold one.
 std::optional<unsigned char> constant_at(const std::vector<unsigned char>& bytes, std::uint64_t period, std::uint64_t place)
@@ -55,9 +47,9 @@ std::vector<const sample_format*> four_byte_formats(const std::vector<unsigned c
     if (holding_it - static_cast<double>(bytes.size()) / 4 > 0.25 * 0.75 * static_cast<double>(bytes.size()))
         return {};
     if (constant[3])
-        return {format_named(*constant[3] == 0xff ? "rgba" : "rgb0")};
+        return {find_sample_format(*constant[3] == 0xff ? "rgba" : "rgb0")};
     if (constant[0])
-        return {format_named(*constant[0] == 0xff ? "argb" : "0rgb")};
+        return {find_sample_format(*constant[0] == 0xff ? "argb" : "0rgb")};
     return {};
 }
 
@@ -99,7 +91,7 @@ std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned ch
     const std::uint64_t pixel_bytes[] = {6, 8, 2};
     for (std::size_t i = 0; i < 3; ++i)
         if (file_bytes % pixel_bytes[i] == 0)
-            found.push_back(format_named(names[i][little_endian]));
+            found.push_back(find_sample_format(names[i][little_endian]));
     return found;
 }
 
@@ -168,7 +160,7 @@ suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& 
         if ((suggested.failed = thirds_alike(file_bytes, read, planes, suggested.bytes_read)))
             return suggested;
         if (!planes)
-            suggested.formats = {format_named("gray")};
+            suggested.formats = {find_sample_format("gray")};
     }
     return suggested;
 }

@@ -115,8 +115,7 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     for (const char* name : {"rgba", "rgb48le"}) {
         if (!suggested.formats.empty() || rgb24_packed)
             break;
-        const sample_format* format = &*std::find_if(sample_formats().begin(), sample_formats().end(),
-                                                     [&](const sample_format& f) { return std::string_view(f.name) == name; });
+        const sample_format* format = find_sample_format(name);
         if (std::none_of(models.begin(), models.end(), [&](const auto& m) {
                 return m.second && m.second->pixel_bytes() == format->pixel_bytes();
             }))
