@@ -4,7 +4,9 @@ The pictures are ImageMagick's built-ins and patterns, the photographs of mate-b
 and text rendered by ImageMagick in the URW fonts (fonts-urw-base35), cut at the sizes devices
 use and odd ones, and written as dumps in rgb24, rgba, bgr0 and rgb48le: packed, with rows
 padded to 4, 16 or 64 bytes, after a header of 12, 16, 54, 512 or 4096 bytes, and as 2 or 3
-frames back to back (equal, or the second with a window drawn over it). Each dump is guessed as NAME.raw and
+frames back to back: equal; the second with a window drawn over it; the second scrolled by
+24 rows, as a terminal scrolls; or the second another picture altogether. No picture of two
+frames may be taken for one tall one. Each dump is guessed as NAME.raw and
 converted with -s auto; its output is compared with the picture (of the first frame). A pick
 whose pixels differ but for red and blue swapped, which no byte tells, is counted apart.
 
@@ -65,6 +67,12 @@ def redrawn(rgb, width, height):
     return bytes(out)
 
 
+def scrolled(rgb, other, width, height):
+    """The picture scrolled up by 24 rows, the rows it leaves taken from another picture."""
+    cut = min(24, height) * width * 3
+    return rgb[cut:] + other[len(other) - cut:]
+
+
 def pixels_of(rgb, fmt):
     """The rows of rgb24 bytes in a sample format of 8-bit samples."""
     if fmt == "rgb24":
@@ -103,7 +111,8 @@ def variants(index, width, pixel):
     padded = (line + align - 1) // align * align if align else None
     found = [("packed", None, 0, 1)] + ([(f"stride {align}", padded, 0, 1)] if padded else []) + [
              (f"header {HEADERS[index % len(HEADERS)]}", None, HEADERS[index % len(HEADERS)], 1),
-             ("2 frames", None, 0, 2), ("3 frames", None, 0, 3), ("2 pictures", None, 0, -2)]
+             ("2 frames", None, 0, 2), ("3 frames", None, 0, 3), ("2 pictures", None, 0, -2),
+             ("2 scrolled", None, 0, -2), ("2 unrelated", None, 0, -2)]
     return found
 
 
@@ -129,8 +138,9 @@ def family(fmt):
         fmt, (6, 3) if fmt.startswith("rgb48") else (8, 4) if fmt.startswith("rgba64") else (0, 0))
 
 
-def run_dumps(rgbconv, quick, folder):
-    """Builds and scores the dumps in `folder`; prints their table; returns the wrong picks."""
+def run_dumps(rgbconv, quick, folder, only=None):
+    """Builds and scores the dumps in `folder`, or those whose label starts with `only`;
+    prints their table; returns the wrong picks."""
     photos = sorted(glob.glob("/usr/share/backgrounds/mate/nature/*.jpg"))[:4]
     fonts = ["text:Nimbus-Sans-Regular", "text:Nimbus-Mono-PS-Regular", "text:URW-Bookman-Light"]
     sources = PICTURES + photos + fonts
@@ -142,12 +152,17 @@ def run_dumps(rgbconv, quick, folder):
     picks = []  # the wrong picks of -s auto
     wrong = 0
     case = 0
+    previous = {}  # the last picture of each size, the other picture of a dump of two
     for source in sources:
         for width, height in sizes:
             rgb = picture(source, width, height, os.path.join(folder, "pic.rgb"))
             if rgb is None:
                 continue
-            changed = redrawn(rgb, width, height)
+            other = previous.get((width, height))
+            previous[(width, height)] = rgb
+            seconds = {"2 pictures": redrawn(rgb, width, height),
+                       "2 scrolled": scrolled(rgb, other or bytes(len(rgb)), width, height),
+                       "2 unrelated": other}
             run(["convert", "-size", f"{width}x{height}", "-depth", "8", f"rgb:{folder}/pic.rgb",
                  f"{folder}/truth.ppm"], check=True)
             truth = open(f"{folder}/truth.ppm", "rb").read()
@@ -159,9 +174,13 @@ def run_dumps(rgbconv, quick, folder):
                     second = None
                 else:
                     rows = pixels_of(rgb, fmt)
-                    second = pixels_of(changed, fmt)
                 case += 1
                 for label, stride, offset, frames in variants(case, width, pixel):
+                    if only and not label.startswith(only):
+                        continue
+                    second = None
+                    if frames < 0 and fmt != "rgb48le" and seconds[label] is not None:
+                        second = pixels_of(seconds[label], fmt)
                     if frames < 0 and second is None:
                         continue
                     pictures = [rows, second] if frames < 0 else [rows] * frames
@@ -221,3 +240,16 @@ def run_dumps(rgbconv, quick, folder):
         if len(misses) > 60:
             print(f"  ... and {len(misses) - 60} more")
     return wrong
+
+
+if __name__ == "__main__":
+    # bench/guess_first_dumps.py RGBCONV [--quick] [--only LABEL]: the dumps alone, for tuning.
+    import argparse
+    import tempfile
+    parser = argparse.ArgumentParser()
+    parser.add_argument("rgbconv")
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--only", help="the dumps whose label starts so, such as '2 '")
+    options = parser.parse_args()
+    with tempfile.TemporaryDirectory() as scratch:
+        run_dumps(os.path.abspath(options.rgbconv), options.quick, scratch, options.only)

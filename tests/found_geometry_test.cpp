@@ -54,13 +54,16 @@ struct dump_case {
     std::uint64_t stride;  // 0: packed
     std::uint64_t offset;
     std::uint64_t frames;
-    bool second_redrawn = false;  // the second picture with a window drawn over its middle
+    // The second picture: the first again, the first with a window drawn over its middle,
+    // the first scrolled up by 24 rows, or another picture.
+    enum { equal, redrawn, scrolled, another } second = equal;
 };
 
 bytes dump_of(const dump_case& d)
 {
     const auto w = static_cast<std::size_t>(d.width), h = static_cast<std::size_t>(d.height);
     const bytes planar = smooth_picture(d.width, d.height);
+    const bytes other = smooth_picture(d.width, d.height, 7);
     bytes file(d.offset, 0);
     const std::string magic = "FBD1";
     std::copy(magic.begin(), magic.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(magic.size(), d.offset)),
@@ -70,8 +73,13 @@ bytes dump_of(const dump_case& d)
             const std::size_t line_start = file.size();
             for (std::size_t c = 0; c < w; ++c) {
                 bytes pixel = pixel_of(d.format, planar, w * h, r * w + c);
-                if (f == 1 && d.second_redrawn && r >= h / 3 && r < h / 2 && c >= w / 3 && c < w / 3 + w / 4)
+                if (f == 1 && d.second == dump_case::redrawn && r >= h / 3 && r < h / 2 && c >= w / 3 && c < w / 3 + w / 4)
                     pixel = pixel_of(d.format, {40, 90, 160}, 1, 0);
+                if (f == 1 && d.second == dump_case::scrolled)
+                    pixel = r + 24 < h ? pixel_of(d.format, planar, w * h, (r + 24) * w + c)
+                                       : pixel_of(d.format, other, w * h, r * w + c);
+                if (f == 1 && d.second == dump_case::another)
+                    pixel = pixel_of(d.format, other, w * h, r * w + c);
                 file.insert(file.end(), pixel.begin(), pixel.end());
             }
             if (d.stride != 0)
@@ -100,8 +108,13 @@ const dump_case dumps[] = {
     {"rgba_two_equal_frames", "rgba", 320, 240, 0, 0, 2},
     {"bgr0_three_equal_frames", "bgr0", 320, 240, 0, 0, 3},
     {"rgb48_two_equal_frames", "rgb48le", 240, 320, 0, 0, 2},
-    {"rgb24_two_frames_the_second_redrawn", "rgb24", 333, 217, 0, 0, 2, true},
-    {"rgba_two_frames_the_second_redrawn", "rgba", 320, 240, 0, 0, 2, true},
+    {"rgb24_two_frames_the_second_redrawn", "rgb24", 333, 217, 0, 0, 2, dump_case::redrawn},
+    {"rgba_two_frames_the_second_redrawn", "rgba", 320, 240, 0, 0, 2, dump_case::redrawn},
+    {"rgb24_two_frames_the_second_scrolled", "rgb24", 320, 240, 0, 0, 2, dump_case::scrolled},
+    {"bgr0_two_frames_the_second_scrolled", "bgr0", 333, 217, 0, 0, 2, dump_case::scrolled},
+    {"rgb24_two_pictures", "rgb24", 320, 240, 0, 0, 2, dump_case::another},
+    {"rgba_two_pictures", "rgba", 240, 320, 0, 0, 2, dump_case::another},
+    {"rgb24_two_pictures_after_a_header", "rgb24", 333, 217, 0, 512, 2, dump_case::another},
 };
 
 class found_geometry : public ::testing::TestWithParam<dump_case> {
@@ -147,7 +160,7 @@ TEST_P(found_geometry, lists_the_truth_first)
 }
 
 // Equal pictures are pictures, but three equal ones are the planes of a grey planar
-// picture as well; a picture redrawn may be the next frame or the lower half of one
+// picture as well; two pictures that differ may be two frames or the halves of one
 // picture: the bytes leave those open.
 TEST_P(found_geometry, leads_clearly_with_the_truth_and_only_where_the_bytes_tell)
 {
@@ -155,7 +168,7 @@ TEST_P(found_geometry, leads_clearly_with_the_truth_and_only_where_the_bytes_tel
     if (takes_the_first(guess)) {
         EXPECT_TRUE(is_the_truth(guess.candidates.front())) << listed(guess);
     }
-    EXPECT_EQ(takes_the_first(guess), !d.second_redrawn && d.frames != 3) << listed(guess);
+    EXPECT_EQ(takes_the_first(guess), d.second == dump_case::equal && d.frames != 3) << listed(guess);
 }
 
 // --guess prints what it found, and -s auto converts with it: the picture of the first

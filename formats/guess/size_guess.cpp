@@ -10,6 +10,7 @@
 
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
+#include "formats/guess/frame_seams.hpp"
 #include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
@@ -267,7 +268,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     // The candidates of lines the bytes show are leaders wherever the first look ranks them.
     for (std::size_t i = 0; i < guess.candidates.size(); ++i)
         guess.candidates[i].leader = i < leaders_looked_at || guess.candidates[i].found;
-    const std::size_t leaders = static_cast<std::size_t>(
+    std::size_t leaders = static_cast<std::size_t>(
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; }) -
         guess.candidates.begin());
     for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
@@ -275,6 +276,8 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
             if ((guess.failed = score(guess.candidates[i], closer_look, reader)))
                 return guess;
     }
+    if ((guess.failed = add_frames_seen(guess.candidates, 0, leaders, read, guess.bytes_read)))
+        return guess;
     rank(guess, leaders);
     // The first of each layout and format may be rows side by side of a narrower width
     // that the first look missed, as one whose sampled rows all fell on white: those are
@@ -300,6 +303,8 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     }
     if (looked_at != leaders) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+        if ((guess.failed = add_frames_seen(guess.candidates, leaders, looked_at, read, guess.bytes_read)))
+            return guess;
         rank(guess, looked_at);
     }
     if (const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess); !dropped.empty()) {
@@ -308,7 +313,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         if (guess.verdict == guess_verdict::clear && !sure_despite(dropped, guess))
             guess.verdict = guess_verdict::close;
     }
-    guess.bytes_read = bytes_read + reader.bytes_read();
+    guess.bytes_read += bytes_read + reader.bytes_read();
     return guess;
 }
 

@@ -109,11 +109,13 @@ inline bool one_line(const size_candidate& c)
 }
 
 // Whether `c` shows the rows of `first`, two or more side by side: in the right width,
-// a multiple of it shows rows too.
+// a multiple of it shows rows too. Of several pictures, it shows them all, as one.
 inline bool is_rows_side_by_side(const size_candidate& c, const size_candidate& first)
 {
-    return first.shows_rows && c.shows_rows && same_model(c, first) && c.frames == first.frames &&
-           c.width != first.width && c.width % first.width == 0;
+    const bool of_every_picture =
+        c.frames == first.frames || (c.frames == 1 && c.width * c.height == first.width * first.height * first.frames);
+    return first.shows_rows && c.shows_rows && same_model(c, first) && of_every_picture && c.width != first.width &&
+           c.width % first.width == 0;
 }
 
 // Whether `c` is the pictures of `first`, back to back, read as one picture.

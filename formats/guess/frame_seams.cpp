@@ -1,0 +1,272 @@
+// The seams of pictures back to back in one tall picture (frame_seams.hpp).
+
+#include "formats/guess/frame_seams.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "formats/pixel.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr std::uint64_t fewest_rows = 16;  // of each picture
+// The bytes of a line compared, from its middle: enough of a row to tell it.
+constexpr std::size_t most_compared = 512;
+constexpr std::uint64_t rows_compared = 6;
+// A row is a copy of another where its bytes differ by less in the mean.
+constexpr double copy_within = 0.5;
+// The bytes of a row first compared where one is looked for among many.
+constexpr std::size_t probe_bytes = 32;
+
+double mean_difference(std::span<const unsigned char> a, std::span<const unsigned char> b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+// The first channel's line of each row of a candidate: its bytes in the middle of it.
+class row_lines {
+public:
+    row_lines(const size_candidate& c, const byte_reader& read) : read_(read)
+    {
+        const std::uint64_t pixel = c.format ? c.format->pixel_bytes() : c.kind == layout::cpi ? rgb24.pixel_bytes() : 1;
+        const std::uint64_t line = c.width * pixel;
+        const std::uint64_t pitch = c.stride != 0 ? c.stride : line;
+        step_ = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;
+        compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
+        start_ = c.offset + (line - compared_) / 2;
+    }
+
+    std::size_t compared() const { return compared_; }
+
+    // The first `to.size()` of the bytes compared of row r.
+    failure row(std::uint64_t r, std::span<unsigned char> to)
+    {
+        bytes_read_ += to.size();
+        return read_(0, start_ + r * step_, to.data(), to.size());
+    }
+
+    // The mean difference of the bytes of rows r and s.
+    failure difference(std::uint64_t r, std::uint64_t s, double& mean)
+    {
+        unsigned char a[most_compared], b[most_compared];
+        if (failure f = row(r, {a, compared_}))
+            return f;
+        if (failure f = row(s, {b, compared_}))
+            return f;
+        mean = mean_difference({a, compared_}, {b, compared_});
+        return {};
+    }
+
+    std::uint64_t bytes_read() const { return bytes_read_; }
+
+private:
+    const byte_reader& read_;
+    std::uint64_t start_ = 0;
+    std::uint64_t step_ = 0;
+    std::size_t compared_ = 0;
+    std::uint64_t bytes_read_ = 0;
+};
+
+// Whether row r, whose bytes are `bytes`, repeats with a period of 4 to 32 rows, down to
+// row `top`: one of those rows above it is a copy, but for a mean difference below
+// `within`, though a row between differs, as in a tile or a dither. Rows that merely go
+// on unchanged, as a flat region's or a column's, repeat with no period.
+failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t top, std::span<const unsigned char> bytes,
+                              double within, bool& repeated)
+{
+    unsigned char b[most_compared];
+    repeated = false;
+    bool differed = false;
+    for (std::uint64_t d = 1; d <= 32 && r - top >= d && !repeated; ++d) {
+        if (failure f = rows.row(r - d, {b, bytes.size()}))
+            return f;
+        const bool copy = mean_difference(bytes, {b, bytes.size()}) < within;
+        repeated = copy && differed && d >= 4;
+        differed = differed || !copy;
+    }
+    return {};
+}
+
+// How many rows of the first picture of `height` rows the second copies, scrolled by one
+// number of rows (0 where a window was drawn over it, more where text scrolled), and how
+// many of its rows looked at are not flat. Rows of one picture so far apart are seldom
+// equal, but for flat ones and a picture's mirror image, which copies at no one scroll.
+failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies, std::uint64_t& varied)
+{
+    constexpr std::uint64_t most_scroll = 32;
+    const std::size_t bytes = rows.compared();
+    std::vector<std::uint64_t> scrolls;
+    unsigned char a[most_compared], b[most_compared];
+    varied = 0;
+    bool repeated = false;
+    for (std::uint64_t k = 0; k < rows_compared; ++k) {
+        const std::uint64_t r = height + k * (height - 1) / (rows_compared - 1);
+        if (failure f = rows.row(r, {a, bytes}))
+            return f;
+        if (std::all_of(a, a + bytes, [&](unsigned char x) { return x == a[0]; }))
+            continue;
+        ++varied;
+        // A row that repeats within its own picture, as a tile's does, is no copy.
+        if (failure f = repeats_with_a_period(rows, r, r - height, {a, bytes}, copy_within, repeated))
+            return f;
+        if (repeated)
+            continue;
+        const std::uint64_t at = r - height;
+        const std::uint64_t first = at < most_scroll ? 0 : at - most_scroll;
+        const std::uint64_t last = std::min(height - 1, at + most_scroll);
+        const std::size_t probe = std::min(bytes, probe_bytes);
+        for (std::uint64_t s = first; s <= last; ++s) {
+            if (failure f = rows.row(s, {b, probe}))
+                return f;
+            if (mean_difference({a, probe}, {b, probe}) >= copy_within)
+                continue;
+            if (failure f = rows.row(s, {b, bytes}))
+                return f;
+            if (mean_difference({a, bytes}, {b, bytes}) < copy_within) {
+                scrolls.push_back(at - s);
+                break;
+            }
+        }
+    }
+    copies = 0;
+    for (const std::uint64_t scroll : scrolls)
+        copies = std::max<std::uint64_t>(copies, static_cast<std::uint64_t>(std::count(scrolls.begin(), scrolls.end(), scroll)));
+    return {};
+}
+
+// Whether `frames` pictures of `height` rows each show where they meet, or are alike.
+failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool& shown)
+{
+    // Each seam an edge across the width: its rows far less alike than those beside it,
+    // on either side.
+    bool seams = true;
+    for (std::uint64_t picture = 1; picture < frames && seams; ++picture) {
+        const std::uint64_t seam = picture * height;
+        double across = 0, beside = 0;
+        if (failure f = rows.difference(seam - 1, seam, across))
+            return f;
+        for (const std::uint64_t r : {seam - 3, seam - 2, seam, seam + 1}) {
+            double d = 0;
+            if (failure f = rows.difference(r, r + 1, d))
+                return f;
+            beside = std::max(beside, d);
+        }
+        seams = across > 3 * beside + 2;
+    }
+    shown = seams;
+    if (shown)
+        return {};
+    // Or the pictures of one scene: rows a picture apart far more alike than rows half a
+    // picture apart, which in one picture are about as unlike.
+    double apart = 0, half_apart = 0;
+    for (std::uint64_t k = 0; k < rows_compared; ++k) {
+        const std::uint64_t r = k * (height - 1) / (rows_compared - 1);
+        double d = 0;
+        if (failure f = rows.difference(r, r + height, d))
+            return f;
+        apart += d;
+        if (failure f = rows.difference(r, r + height / 2, d))
+            return f;
+        half_apart += d;
+    }
+    shown = half_apart > 2 * rows_compared && apart < 0.25 * half_apart;
+    if (shown)
+        return {};
+    // Or the second picture copies half the first's rows that are not flat, two at least.
+    std::uint64_t copies = 0, varied = 0;
+    if (failure f = rows_copied(rows, height, copies, varied))
+        return f;
+    shown = copies >= 2 && 2 * copies >= varied;
+    return {};
+}
+
+// Whether rows of the picture repeat within it exactly, as a tile's or a dither's do: two
+// of three rows looked at that are not flat. Its rows alike a picture apart, or equal,
+// then show the pattern, not pictures, which it leaves open.
+failure repeats_a_pattern(row_lines& rows, std::uint64_t height, bool& pattern)
+{
+    unsigned char a[most_compared];
+    const std::span<unsigned char> bytes{a, rows.compared()};
+    std::uint64_t repeats = 0;
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+        const std::uint64_t r = height * (k + 3) / 7;
+        if (failure f = rows.row(r, bytes))
+            return f;
+        bool repeated = false;
+        if (std::any_of(bytes.begin(), bytes.end(), [&](unsigned char x) { return x != a[0]; }))
+            if (failure f = repeats_with_a_period(rows, r, 0, bytes, std::numeric_limits<double>::min(), repeated))
+                return f;
+        repeats += repeated;
+    }
+    pattern = repeats >= 2;
+    return {};
+}
+
+}  // namespace
+
+frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
+{
+    frames_seen seen;
+    row_lines rows(c, read);
+    bool pattern = false;
+    if (c.frames != 1 || c.height < 2 * fewest_rows || (seen.failed = repeats_a_pattern(rows, c.height, pattern)) || pattern) {
+        seen.bytes_read = rows.bytes_read();
+        return seen;
+    }
+    for (const std::uint64_t frames : {std::uint64_t{2}, std::uint64_t{3}}) {
+        if (c.height % frames != 0 || c.height / frames < fewest_rows)
+            continue;
+        bool shown = false;
+        seen.failed = pictures_show(rows, frames, c.height / frames, shown);
+        if (seen.failed || shown) {
+            seen.frames = seen.failed ? 1 : frames;
+            break;
+        }
+    }
+    seen.bytes_read = rows.bytes_read();
+    return seen;
+}
+
+failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t from, std::size_t& looked_at,
+                        const byte_reader& read, std::uint64_t& bytes_read)
+{
+    const std::size_t end = looked_at;
+    for (std::size_t i = from; i < end; ++i) {
+        if (!candidates[i].shows_rows || candidates[i].frames != 1)
+            continue;
+        const frames_seen seen = look_for_frames(candidates[i], read);
+        bytes_read += seen.bytes_read;
+        if (seen.failed)
+            return seen.failed;
+        if (seen.frames == 1)
+            continue;
+        size_candidate first = candidates[i];
+        first.height /= seen.frames;
+        first.frames = seen.frames;
+        first.found = true;
+        first.unsure = true;
+        // The one picture is unsure, and so are its rows side by side, but where they are
+        // clearly smoother: then it is rather they that are the picture.
+        const size_candidate& tall = candidates[i];
+        for (size_candidate& c : candidates)
+            if (same_model(c, first) && c.frames == 1 && c.width % first.width == 0 &&
+                c.width * c.height == tall.width * tall.height && !(c.roughness * clear_lead < tall.roughness))
+                c.unsure = true;
+        const bool listed = std::any_of(candidates.begin(), candidates.end(), [&](const size_candidate& c) {
+            return same_model(c, first) && c.width == first.width && c.height == first.height && c.frames == first.frames;
+        });
+        if (!listed)
+            candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(looked_at++), first);
+    }
+    return {};
+}
+
+}  // namespace rgbconv
