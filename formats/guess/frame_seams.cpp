@@ -15,7 +15,7 @@ namespace rgbconv {
 namespace {
 
 constexpr std::uint64_t fewest_rows = 16;  // of each picture
-// The bytes of a line compared, from its middle: enough of a row to tell it.
+// The bytes of a line compared: enough of a row to tell it.
 constexpr std::size_t most_compared = 512;
 constexpr std::uint64_t rows_compared = 6;
 // A row is a copy of another where its bytes differ by less in the mean.
@@ -31,7 +31,8 @@ double mean_difference(std::span<const unsigned char> a, std::span<const unsigne
     return sum / static_cast<double>(a.size());
 }
 
-// The first channel's line of each row of a candidate: its bytes in the middle of it.
+// The first channel's line of each row of a candidate: all its bytes, or as many in
+// pieces spread across it, so that an edge across the width shows wherever it lies.
 class row_lines {
 public:
     row_lines(const size_candidate& c, const byte_reader& read) : read_(read)
@@ -40,8 +41,10 @@ public:
         const std::uint64_t line = c.width * pixel;
         const std::uint64_t pitch = c.stride != 0 ? c.stride : line;
         step_ = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;
+        start_ = c.offset;
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
-        start_ = c.offset + (line - compared_) / 2;
+        pieces_ = compared_ < most_compared ? 1 : pieces;
+        piece_gap_ = pieces_ > 1 ? (line - piece_bytes) / (pieces_ - 1) : 0;
     }
 
     std::size_t compared() const { return compared_; }
@@ -50,7 +53,11 @@ public:
     failure row(std::uint64_t r, std::span<unsigned char> to)
     {
         bytes_read_ += to.size();
-        return read_(0, start_ + r * step_, to.data(), to.size());
+        const std::size_t piece = pieces_ > 1 ? piece_bytes : compared_;
+        for (std::size_t done = 0, k = 0; done < to.size(); done += piece, ++k)
+            if (failure f = read_(0, start_ + r * step_ + k * piece_gap_, to.data() + done, std::min(piece, to.size() - done)))
+                return f;
+        return {};
     }
 
     // The mean difference of the bytes of rows r and s.
@@ -68,10 +75,15 @@ public:
     std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
+    static constexpr std::size_t pieces = 8;
+    static constexpr std::size_t piece_bytes = most_compared / pieces;
+
     const byte_reader& read_;
     std::uint64_t start_ = 0;
     std::uint64_t step_ = 0;
     std::size_t compared_ = 0;
+    std::size_t pieces_ = 1;
+    std::uint64_t piece_gap_ = 0;
     std::uint64_t bytes_read_ = 0;
 };
 
@@ -85,10 +97,16 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
     unsigned char b[most_compared];
     repeated = false;
     bool differed = false;
+    const std::size_t probe = std::min(bytes.size(), probe_bytes);
     for (std::uint64_t d = 1; d <= 32 && r - top >= d && !repeated; ++d) {
-        if (failure f = rows.row(r - d, {b, bytes.size()}))
+        bool copy = false;
+        if (failure f = rows.row(r - d, {b, probe}))
             return f;
-        const bool copy = mean_difference(bytes, {b, bytes.size()}) < within;
+        if (mean_difference(bytes.first(probe), {b, probe}) < within * static_cast<double>(bytes.size()) / static_cast<double>(probe)) {
+            if (failure f = rows.row(r - d, {b, bytes.size()}))
+                return f;
+            copy = mean_difference(bytes, {b, bytes.size()}) < within;
+        }
         repeated = copy && differed && d >= 4;
         differed = differed || !copy;
     }
@@ -126,7 +144,7 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
         for (std::uint64_t s = first; s <= last; ++s) {
             if (failure f = rows.row(s, {b, probe}))
                 return f;
-            if (mean_difference({a, probe}, {b, probe}) >= copy_within)
+            if (mean_difference({a, probe}, {b, probe}) >= copy_within * static_cast<double>(bytes) / static_cast<double>(probe))
                 continue;
             if (failure f = rows.row(s, {b, bytes}))
                 return f;
@@ -142,8 +160,9 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
     return {};
 }
 
-// Whether `frames` pictures of `height` rows each show where they meet, or are alike.
-failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool& shown)
+// Whether `frames` pictures of `height` rows each show where they meet, or, unless the
+// rows repeat a `pattern`, are alike.
+failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown)
 {
     // Each seam an edge across the width: its rows far less alike than those beside it,
     // on either side.
@@ -162,7 +181,7 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
         seams = across > 3 * beside + 2;
     }
     shown = seams;
-    if (shown)
+    if (shown || pattern)
         return {};
     // Or the pictures of one scene: rows a picture apart far more alike than rows half a
     // picture apart, which in one picture are about as unlike.
@@ -190,7 +209,7 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
 
 // Whether rows of the picture repeat within it exactly, as a tile's or a dither's do: two
 // of three rows looked at that are not flat. Its rows alike a picture apart, or equal,
-// then show the pattern, not pictures, which it leaves open.
+// then show the pattern, not pictures; only a seam tells those.
 failure repeats_a_pattern(row_lines& rows, std::uint64_t height, bool& pattern)
 {
     unsigned char a[most_compared];
@@ -217,7 +236,7 @@ frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
     frames_seen seen;
     row_lines rows(c, read);
     bool pattern = false;
-    if (c.frames != 1 || c.height < 2 * fewest_rows || (seen.failed = repeats_a_pattern(rows, c.height, pattern)) || pattern) {
+    if (c.frames != 1 || c.height < 2 * fewest_rows || (seen.failed = repeats_a_pattern(rows, c.height, pattern))) {
         seen.bytes_read = rows.bytes_read();
         return seen;
     }
@@ -225,7 +244,7 @@ frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
         if (c.height % frames != 0 || c.height / frames < fewest_rows)
             continue;
         bool shown = false;
-        seen.failed = pictures_show(rows, frames, c.height / frames, shown);
+        seen.failed = pictures_show(rows, frames, c.height / frames, pattern, shown);
         if (seen.failed || shown) {
             seen.frames = seen.failed ? 1 : frames;
             break;
@@ -239,8 +258,16 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t fro
                         const byte_reader& read, std::uint64_t& bytes_read)
 {
     const std::size_t end = looked_at;
+    // Only those that may come first: within twice the roughness of the smoothest of their
+    // model whose rows show.
+    const auto may_lead = [&](const size_candidate& c) {
+        return std::none_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), [&](const size_candidate& other) {
+            return other.leader && other.shows_rows && other.kind == c.kind && other.format == c.format &&
+                   2 * other.roughness < c.roughness;
+        });
+    };
     for (std::size_t i = from; i < end; ++i) {
-        if (!candidates[i].shows_rows || candidates[i].frames != 1)
+        if (!candidates[i].shows_rows || candidates[i].frames != 1 || !may_lead(candidates[i]))
             continue;
         const frames_seen seen = look_for_frames(candidates[i], read);
         bytes_read += seen.bytes_read;

@@ -181,7 +181,7 @@ void rank(size_guess& guess, std::size_t looked_at)
     // rows show on more than twice the evidence: a smooth picture's diagonals are about
     // as alike as its columns, and a pitch a pixel off a line shows them.
     const auto packed = [](const size_candidate& c) { return c.offset == 0 && c.stride == 0 && c.frames == 1; };
-    if (!packed(ranked[0]))
+    if (ranked[0].offset != 0 || ranked[0].stride != 0)
         for (std::size_t i = 1; i < looked_at; ++i)
             if (packed(ranked[i]) && !ranked[i].found && ranked[i].shows_rows && ranked[i].kind == ranked[0].kind &&
                 ranked[i].format == ranked[0].format && ranked[i].row_evidence > 2 * ranked[0].row_evidence) {
