@@ -254,8 +254,8 @@ frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
     return seen;
 }
 
-failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t from, std::size_t& looked_at,
-                        const byte_reader& read, std::uint64_t& bytes_read)
+failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& looked_at, const byte_reader& read,
+                        std::uint64_t& bytes_read)
 {
     const std::size_t end = looked_at;
     // Only those that may come first: within twice the roughness of the smoothest of their
@@ -266,7 +266,7 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t fro
                    2 * other.roughness < c.roughness;
         });
     };
-    for (std::size_t i = from; i < end; ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         if (!candidates[i].shows_rows || candidates[i].frames != 1 || !may_lead(candidates[i]))
             continue;
         const frames_seen seen = look_for_frames(candidates[i], read);
@@ -279,14 +279,15 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t fro
         first.height /= seen.frames;
         first.frames = seen.frames;
         first.found = true;
-        first.unsure = true;
+        first.may_be_frames = true;
         // The one picture is unsure, and so are its rows side by side, but where they are
-        // clearly smoother: then it is rather they that are the picture.
+        // far smoother: then it is rather they that are the picture. (A squarer reading is
+        // somewhat smoother for its shape alone.)
         const size_candidate& tall = candidates[i];
         for (size_candidate& c : candidates)
             if (same_model(c, first) && c.frames == 1 && c.width % first.width == 0 &&
-                c.width * c.height == tall.width * tall.height && !(c.roughness * clear_lead < tall.roughness))
-                c.unsure = true;
+                c.width * c.height == tall.width * tall.height && !(2 * c.roughness < tall.roughness))
+                c.may_be_frames = true;
         const bool listed = std::any_of(candidates.begin(), candidates.end(), [&](const size_candidate& c) {
             return same_model(c, first) && c.width == first.width && c.height == first.height && c.frames == first.frames;
         });

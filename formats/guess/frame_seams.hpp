@@ -26,11 +26,11 @@ struct frames_seen {
 // rows or more.
 frames_seen look_for_frames(const size_candidate& c, const byte_reader& read);
 
-// Of candidates `from` to `looked_at`, those whose rows show and that may be pictures
+// Of the first `looked_at` candidates, those whose rows show and that may be pictures
 // back to back become unsure, with their rows side by side; and the first of those
 // pictures is added after them, as one more looked at, unsure too: which it is, the
 // bytes leave open. It is judged as the one picture is, on the same rows.
-failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t from, std::size_t& looked_at,
-                        const byte_reader& read, std::uint64_t& bytes_read);
+failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& looked_at, const byte_reader& read,
+                        std::uint64_t& bytes_read);
 
 }  // namespace rgbconv

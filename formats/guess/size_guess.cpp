@@ -268,7 +268,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     // The candidates of lines the bytes show are leaders wherever the first look ranks them.
     for (std::size_t i = 0; i < guess.candidates.size(); ++i)
         guess.candidates[i].leader = i < leaders_looked_at || guess.candidates[i].found;
-    std::size_t leaders = static_cast<std::size_t>(
+    const std::size_t leaders = static_cast<std::size_t>(
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; }) -
         guess.candidates.begin());
     for (std::size_t i = 0; i < guess.candidates.size(); ++i) {
@@ -276,8 +276,6 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
             if ((guess.failed = score(guess.candidates[i], closer_look, reader)))
                 return guess;
     }
-    if ((guess.failed = add_frames_seen(guess.candidates, 0, leaders, read, guess.bytes_read)))
-        return guess;
     rank(guess, leaders);
     // The first of each layout and format may be rows side by side of a narrower width
     // that the first look missed, as one whose sampled rows all fell on white: those are
@@ -301,12 +299,11 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         if ((guess.failed = score(c, closer_look, reader)))
             return guess;
     }
-    if (looked_at != leaders) {
-        std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
-        if ((guess.failed = add_frames_seen(guess.candidates, leaders, looked_at, read, guess.bytes_read)))
-            return guess;
-        rank(guess, looked_at);
-    }
+    // Any of them may be pictures back to back, before it is ranked for good.
+    std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
+    if ((guess.failed = add_frames_seen(guess.candidates, looked_at, read, guess.bytes_read)))
+        return guess;
+    rank(guess, looked_at);
     if (const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess); !dropped.empty()) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at - dropped.size());

@@ -47,6 +47,9 @@ struct size_candidate {
     std::uint64_t frames = 1;
     bool found = false;   // its lines were found from the bytes: looked at closely
     bool unsure = false;  // where they begin, the bytes leave open: never clear
+    // Its rows may be two or three pictures back to back, or it the first of them
+    // (frame_seams.hpp): which, the bytes leave open, and it is never clear.
+    bool may_be_frames = false;
     // Of a pitch a pixel off the one the bytes show likeliest, or less likely than it: a
     // rival only where its rows show.
     bool beside_pitch = false;

@@ -58,11 +58,12 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
     // Lines whose header the bytes leave open, a check of a pitch less likely than
-    // another, or lines that may be one picture or several;
+    // another, or lines that may be one picture or several (found here, or seen at
+    // their seams);
     // or lines found after a header, padded or of several pictures, where the packed
     // lines of another size, not its rows side by side, show rows as surely and are not
     // far rougher: a slanted edge lines up a pitch too.
-    if (best.unsure || best.beside_pitch)
+    if (best.unsure || best.may_be_frames || best.beside_pitch)
         return guess_verdict::close;
     if (!packed(best))
         for (std::size_t i = 1; i < looked_at; ++i)
