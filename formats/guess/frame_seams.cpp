@@ -18,6 +18,8 @@ constexpr std::uint64_t fewest_rows = 16;  // of each picture
 // The bytes of a line compared: enough of a row to tell it.
 constexpr std::size_t most_compared = 512;
 constexpr std::uint64_t rows_compared = 6;
+// The longest period of rows in which a tile or a dither is looked for.
+constexpr std::uint64_t longest_period = 16;
 // A row is a copy of another where its bytes differ by less in the mean.
 constexpr double copy_within = 0.5;
 // The bytes of a row first compared where one is looked for among many.
@@ -75,7 +77,7 @@ public:
     std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
-    static constexpr std::size_t pieces = 8;
+    static constexpr std::size_t pieces = 4;
     static constexpr std::size_t piece_bytes = most_compared / pieces;
 
     const byte_reader& read_;
@@ -87,7 +89,7 @@ private:
     std::uint64_t bytes_read_ = 0;
 };
 
-// Whether row r, whose bytes are `bytes`, repeats with a period of 4 to 32 rows, down to
+// Whether row r, whose bytes are `bytes`, repeats with a period of 4 to 16 rows, down to
 // row `top`: one of those rows above it is a copy, but for a mean difference below
 // `within`, though a row between differs, as in a tile or a dither. Rows that merely go
 // on unchanged, as a flat region's or a column's, repeat with no period.
@@ -98,7 +100,7 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
     repeated = false;
     bool differed = false;
     const std::size_t probe = std::min(bytes.size(), probe_bytes);
-    for (std::uint64_t d = 1; d <= 32 && r - top >= d && !repeated; ++d) {
+    for (std::uint64_t d = 1; d <= longest_period && r - top >= d && !repeated; ++d) {
         bool copy = false;
         if (failure f = rows.row(r - d, {b, probe}))
             return f;
@@ -125,8 +127,9 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
     unsigned char a[most_compared], b[most_compared];
     varied = 0;
     bool repeated = false;
-    for (std::uint64_t k = 0; k < rows_compared; ++k) {
-        const std::uint64_t r = height + k * (height - 1) / (rows_compared - 1);
+    constexpr std::uint64_t rows_looked_at = 4;
+    for (std::uint64_t k = 0; k < rows_looked_at; ++k) {
+        const std::uint64_t r = height + k * (height - 1) / (rows_looked_at - 1);
         if (failure f = rows.row(r, {a, bytes}))
             return f;
         if (std::all_of(a, a + bytes, [&](unsigned char x) { return x == a[0]; }))
@@ -160,8 +163,8 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
     return {};
 }
 
-// Whether `frames` pictures of `height` rows each show where they meet, or, unless the
-// rows repeat a `pattern`, are alike.
+// Whether `frames` pictures of `height` rows each show where they meet, or, two that do
+// not repeat a `pattern`, are alike: a double buffer's.
 failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown)
 {
     // Each seam an edge across the width: its rows far less alike than those beside it,
@@ -181,7 +184,7 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
         seams = across > 3 * beside + 2;
     }
     shown = seams;
-    if (shown || pattern)
+    if (shown || pattern || frames != 2)
         return {};
     // Or the pictures of one scene: rows a picture apart far more alike than rows half a
     // picture apart, which in one picture are about as unlike.
@@ -258,12 +261,12 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
                         std::uint64_t& bytes_read)
 {
     const std::size_t end = looked_at;
-    // Only those that may come first: within twice the roughness of the smoothest of their
+    // Only those that may come first: within half as rough again as the smoothest of their
     // model whose rows show.
     const auto may_lead = [&](const size_candidate& c) {
         return std::none_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), [&](const size_candidate& other) {
             return other.leader && other.shows_rows && other.kind == c.kind && other.format == c.format &&
-                   2 * other.roughness < c.roughness;
+                   1.5 * other.roughness < c.roughness;
         });
     };
     for (std::size_t i = 0; i < end; ++i) {
