@@ -2,9 +2,10 @@
 // close look would warn of nothing: over every picture the guess tests look at, in
 // every raw layout, named in each layout its file is guessed with and typed in its
 // size and in its swap, the warning with the glance is the warning without it. And it
-// does leave it out where it is meant to, for a photograph named as it is.
+// does leave it out where it is meant to, for a photograph named as it is and for noise.
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,34 @@ namespace {
 
 constexpr layout file_layouts[] = {layout::rgb, layout::cpi, layout::cli, layout::planes};
 
-// Beside the guess's pictures, photographs whose width is a multiple of their height, or
-// the reverse: typed in their swap, the size typed shows the picture's rows side by side.
-const std::vector<content> side_by_side = {
+// Random bytes, and a photograph with a band of them across its middle, where the
+// glance looks at its planes.
+bytes random_bytes(int width, int height)
+{
+    std::mt19937 random(11);
+    bytes planar(static_cast<std::size_t>(3 * width * height));
+    for (unsigned char& b : planar)
+        b = static_cast<unsigned char>(random() >> 24);
+    return planar;
+}
+
+bytes photograph_with_noise_across(int width, int height)
+{
+    bytes planar = smooth_picture(width, height, 9);
+    const bytes noise = random_bytes(width, height);
+    const auto plane = static_cast<std::size_t>(width * height);
+    for (std::size_t k = 0; k < 3; ++k)
+        for (auto r = static_cast<std::size_t>(height * 2 / 5); r < static_cast<std::size_t>(height * 3 / 5); ++r)
+            for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c)
+                planar[k * plane + r * static_cast<std::size_t>(width) + c] = noise[k * plane + r * static_cast<std::size_t>(width) + c];
+    return planar;
+}
+
+// Beside the guess's pictures: noise, and photographs whose width is a multiple of their
+// height, or the reverse, whose size typed in its swap shows their rows side by side.
+const std::vector<content> more_pictures = {
+    {"random_bytes", random_bytes, 640, 480},
+    {"photograph_with_noise_across", photograph_with_noise_across, 640, 480},
     {"wide_photograph", [](int w, int h) { return smooth_picture(w, h, 5); }, 1024, 256},
     {"tall_photograph", [](int w, int h) { return smooth_picture(w, h, 6); }, 200, 800},
 };
@@ -50,7 +76,8 @@ TEST_P(likelier_glance, warns_as_the_close_look_alone_does)
             // A photograph named and typed as it is passes the glance: the close look is
             // left out of nearly every conversion.
             const bool as_it_is = named == kind && typed.width == size.width && typed.height == size.height;
-            if (std::string(picture.title).ends_with("photograph") && as_it_is) {
+            const std::string title = picture.title;
+            if ((title.ends_with("photograph") || title == "random_bytes") && as_it_is) {
                 EXPECT_TRUE(passes) << what;
             }
         }
@@ -61,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(pictures, likelier_glance, ::testing::Combine(::testing
                              return std::string(std::get<0>(info.param).title) + "_" + layout_title(std::get<1>(info.param));
                          });
 
-INSTANTIATE_TEST_SUITE_P(rows_side_by_side, likelier_glance,
-                         ::testing::Combine(::testing::ValuesIn(side_by_side), ::testing::ValuesIn(file_layouts)),
+INSTANTIATE_TEST_SUITE_P(more_pictures, likelier_glance,
+                         ::testing::Combine(::testing::ValuesIn(more_pictures), ::testing::ValuesIn(file_layouts)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).title) + "_" + layout_title(std::get<1>(info.param));
                          });

@@ -53,6 +53,13 @@ constexpr std::uint64_t most_rows = 9;  // of a candidate in one window: 8 below
 constexpr std::uint64_t fewest_pixels = 1024;  // of each candidate, in all the windows
 constexpr std::uint64_t widest_window = std::uint64_t{1} << 20;
 constexpr std::uint64_t planes = 3;  // a window of each at each place
+// A sample of random bytes differs from its left neighbour by about 85 in the mean, a
+// picture's far less; a candidate whose rows are there shows them on a few standard
+// errors in the glance's samples, and in random bytes each reading is as rough as the
+// next within a per cent or so.
+constexpr double noise_difference = 40;
+constexpr double signs_of_rows = 3;
+constexpr double about_as_rough = 1.05;
 
 // Where a candidate's rows lie in the bytes of a window: each `pitch` bytes after the
 // one before, its lines `line` bytes apart (as candidate_layout takes them), a run of
@@ -186,19 +193,33 @@ bool looks_as_named_at_a_glance(layout kind, const image_geometry& g, const byte
     const byte_reader from_planes = [&](std::size_t k, std::uint64_t offset, unsigned char* to, std::size_t size) {
         return plane_files ? from_windows(k, offset, to, size) : from_windows(0, k * plane + offset, to, size);
     };
+    bool named_noisy = false;
     for (size_candidate& c : candidates) {
         neighbour_sums sums;
         if (sum_in_windows(c, starts, plane, window_bytes, of_plane_rows(c.kind) ? from_planes : from_windows, sums) ||
             sums.pixels < fewest_pixels)
             return false;
         judge_closely(sums, c);
+        if (&c == &candidates.front())
+            named_noisy = sums.left >= noise_difference * static_cast<double>(sums.channels * sums.pixels);
     }
     const size_candidate& named = candidates.front();
-    if (!named.shows_rows || named.row_evidence < sure_lead_evidence || !std::isfinite(named.roughness))
+    if (!std::isfinite(named.roughness))
+        return false;
+    // As named its rows show surely, and every other is much rougher: a picture named as
+    // it is. Or its samples are as unlike their neighbours as noise is, no candidate
+    // shows a sign of rows, and none is smoother by more than the sample's chance.
+    const bool rows_as_named = named.shows_rows && named.row_evidence >= sure_lead_evidence;
+    const bool noise = named_noisy && std::none_of(candidates.begin(), candidates.end(), [](const size_candidate& c) {
+        return c.row_evidence >= signs_of_rows;
+    });
+    if (!rows_as_named && !noise)
         return false;
     return std::all_of(candidates.begin() + 1, candidates.end(), [&](const size_candidate& other) {
-        const double margin = glance_margin * (may_show_rows_side_by_side(named, other) ? clear_lead : 1);
-        return other.roughness >= margin * named.roughness;
+        if (may_show_rows_side_by_side(named, other))
+            return other.roughness >= glance_margin * clear_lead * named.roughness;
+        return rows_as_named ? other.roughness >= glance_margin * named.roughness
+                             : other.roughness * about_as_rough >= named.roughness;
     });
 }
 

@@ -8,10 +8,14 @@
 // is more than clear_lead times as rough as it, unless its rows are that candidate's
 // side by side (a width a multiple of the other's, in the same layout), or it is
 // narrower than a pattern repeated along the rows. The glance passes an input only
-// where neither can be, and where the one as named shows its rows and every other is
-// at least glance_margin times as rough (the margin times clear_lead for the one whose
-// rows it could show side by side): a sample of a few thousand pixels is no close look,
-// and the margin leaves room for it to differ.
+// where neither can be, and where either the one as named shows its rows surely and
+// every other is at least glance_margin times as rough, or the bytes look like noise:
+// as unlike their neighbours as random bytes, no candidate with a sign of rows, and
+// each about as rough as the next. The one whose rows the size as named could show
+// side by side must be glance_margin times clear_lead as rough in either case. A
+// sample of a few thousand pixels is no close look: the margin leaves room for it to
+// differ, but a picture made to show other layouts at the glance's windows than
+// elsewhere would get past it.
 
 #include <cstdint>
 #include <optional>
