@@ -52,7 +52,9 @@ constexpr std::uint64_t run_columns = 128;
 constexpr std::uint64_t most_rows = 9;  // of a candidate in one window: 8 below the row above
 constexpr std::uint64_t fewest_pixels = 1024;  // of each candidate, in all the windows
 constexpr std::uint64_t widest_window = std::uint64_t{1} << 20;
-constexpr std::uint64_t planes = 3;  // a window of each at each place
+// rgb24's channels: the planes of .rgb, each with a window at each place; the samples of
+// a .cpi pixel; the lines of a .cli row.
+constexpr std::uint64_t channels = 3;
 // A sample of random bytes differs from its left neighbour by about 85 in the mean, a
 // picture's far less; a candidate whose rows are there shows them on a few standard
 // errors in the glance's samples, and in random bytes each reading is as rough as the
@@ -76,9 +78,9 @@ row_places rows_of(const size_candidate& c, std::uint64_t columns)
 {
     const std::uint64_t w = c.width;
     if (c.kind == layout::cpi)
-        return {planes * w, planes * w, planes * columns, planes};
+        return {channels * w, channels * w, channels * columns, channels};
     if (c.kind == layout::cli)
-        return {planes * w, w, (planes - 1) * w + columns, 1};
+        return {channels * w, w, (channels - 1) * w + columns, 1};
     return {w, w, columns, 1};
 }
 
@@ -113,7 +115,7 @@ failure sum_in_windows(const size_candidate& c, const std::vector<std::uint64_t>
     const bool plane_rows = of_plane_rows(c.kind);
     std::uint64_t looked_at = 0;
     for (const std::uint64_t start : starts)
-        for (std::uint64_t k = 0; k < (plane_rows ? 1 : planes); ++k) {
+        for (std::uint64_t k = 0; k < (plane_rows ? 1 : channels); ++k) {
             // A plane's rows are read from the three windows of the place, at the same
             // place in each plane; the others' from each window as from the whole file.
             const std::uint64_t begin = (plane_rows ? 0 : k * plane) + start, end = begin + window_bytes;
@@ -157,14 +159,14 @@ bool looks_as_named_at_a_glance(layout kind, const image_geometry& g, const byte
         return false;
     // The windows, each read page-aligned into a page-aligned place of the buffer.
     const bool plane_files = kind == layout::planes;
-    const std::uint64_t file_bytes = plane_files ? plane : planes * plane;
+    const std::uint64_t file_bytes = plane_files ? plane : channels * plane;
     std::vector<std::uint64_t> starts;
     for (std::uint64_t p = 0; p < places; ++p)
         starts.push_back(plane / (2 * places) * (2 * p + 1) - window_bytes / 2);
     std::vector<window> windows;
     std::uint64_t buffer_bytes = 0;
     for (const std::uint64_t start : starts)
-        for (std::uint64_t k = 0; k < planes; ++k) {
+        for (std::uint64_t k = 0; k < channels; ++k) {
             const std::uint64_t begin = (plane_files ? 0 : k * plane) + start;
             const std::uint64_t first = begin / io_page * io_page;
             const std::uint64_t last = std::min(file_bytes, (begin + window_bytes + io_page - 1) / io_page * io_page);
