@@ -1,9 +1,10 @@
 #pragma once
 // The "far likelier" check of a raw input's bytes (likelier_size_warning), run beside
 // the conversion's bands instead of before them: its few hundred small reads took a
-// few per cent of a 4096 x 4096 conversion while the bands waited for them. Its
-// warning is put where it would have stood had it run first, and nothing of the
-// conversion depends on it.
+// few per cent of a 4096 x 4096 conversion while the bands waited for them. (It now
+// begins with a glance of nine reads, likelier_screen.hpp, which leaves them out for
+// nearly every input.) Its warning is put where it would have stood had it run first,
+// and nothing of the conversion depends on it.
 
 #include <pthread.h>
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/guess/input_guess.hpp"
+#include "formats/guess/likelier_screen.hpp"
 #include "formats/quoting.hpp"
 
 namespace rgbconv {
@@ -117,20 +118,15 @@ std::string raw_model_hints(std::uint64_t length, raw_lines file_lines, const im
 std::optional<std::string> likelier_size_warning(const std::vector<input_file>& files, layout kind,
                                                  const std::string& base_name, const image_geometry& g)
 {
-    std::vector<size_candidate> sizes;
-    for (const layout other : layouts_guessed_with(kind)) {
-        sizes.push_back({g.width, g.height, other});
-        if (g.width != g.height)
-            sizes.push_back({g.height, g.width, other});
-    }
-    std::stable_partition(sizes.begin(), sizes.end(), [&](const size_candidate& c) { return c.kind == kind; });
-    const size_guess guess = compare_sizes(std::move(sizes), reader_of(files));
-    if (guess.failed || guess.verdict != guess_verdict::clear)
+    const byte_reader read = reader_of(files);
+    // Nearly every input is as named: a glance at a few of its pages shows it.
+    if (looks_as_named_at_a_glance(kind, g, read))
         return std::nullopt;
-    const size_candidate& best = guess.candidates.front();
+    const std::optional<size_candidate> likelier = far_likelier(likelier_candidates(kind, g), read);
+    if (!likelier)
+        return std::nullopt;
+    const size_candidate& best = *likelier;
     const bool same_size = best.width == g.width && best.height == g.height;
-    if (same_size && best.kind == kind)
-        return std::nullopt;
     const std::string name = shown_name(files.front().name);
     const std::string rename =
         best.kind == kind ? "" : std::string(" ") + record_of(best.kind).words + ": " + rename_advice(best.kind, base_name);

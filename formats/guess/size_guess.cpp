@@ -223,6 +223,11 @@ void rank(size_guess& guess, std::size_t looked_at)
 
 }  // namespace
 
+void judge_closely(const neighbour_sums& sums, size_candidate& candidate)
+{
+    judge(sums, sureness, candidate);
+}
+
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
 {
     size_guess guess;

@@ -158,6 +158,13 @@ size_guess in_layout(const size_guess& guess, layout kind);
 // closely as the leaders of a guess.
 size_guess compare_sizes(std::vector<size_candidate> candidates, const byte_reader& read);
 
+struct neighbour_sums;
+
+// Sets what the sums of a candidate's sampled neighbours (guess_sampling.hpp) say of it,
+// as compare_sizes judges each candidate it looks at: its rows shown, its roughness,
+// evidence and copies.
+void judge_closely(const neighbour_sums& sums, size_candidate& candidate);
+
 // The factor a candidate's roughness takes for its shape: pictures far wider than tall,
 // or the reverse, are rarer.
 double rarity(const size_candidate& c);
