@@ -10,6 +10,7 @@
 
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
+#include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
@@ -222,10 +223,17 @@ void rank(size_guess& guess, std::size_t looked_at)
 
 }  // namespace
 
-size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
+size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
+                      const given_model& given)
 {
     size_guess guess;
-    const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
+    // A header given is no part of what the packed sizes fit, nor of what the format
+    // guess reads.
+    const std::uint64_t header = given.header();
+    const std::uint64_t rest = header < file_bytes ? file_bytes - header : 0;
+    const byte_reader after_header = [&read, header](std::size_t file, std::uint64_t offset, unsigned char* to,
+                                                     std::size_t size) { return read(file, header + offset, to, size); };
+    const std::optional<std::uint64_t> pixels = kinds.empty() || rest == 0 ? std::nullopt : pixels_in_file(rest, kinds.front());
     if (pixels && *pixels > most_pixels_guessed) {
         guess.verdict = guess_verdict::too_large;
         return guess;
@@ -233,25 +241,33 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (pixels)
         for (const fitting_size size : fitting_sizes(*pixels))
             for (const layout kind : kinds)
-                guess.candidates.push_back({size.width, size.height, kind});
+                guess.candidates.push_back({.width = size.width, .height = size.height, .kind = kind, .offset = header});
     std::uint64_t bytes_read = 0;
     // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
     // format that the bytes could suggest, for a guess as for a conversion.
-    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
-        const suggested_formats suggested = formats_to_weigh(file_bytes, read);
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && rest <= 3 * most_pixels_guessed) {
+        suggested_formats suggested;
+        if (!given.format)
+            suggested = formats_to_weigh(rest, after_header);
         if ((guess.failed = suggested.failed))
             return guess;
         bytes_read = suggested.bytes_read;
-        for (const sample_format* format : suggested.formats) {
-            const std::uint64_t of_format = file_bytes / format->pixel_bytes();
+        for (const sample_format* format : formats_weighed(suggested.formats, given)) {
+            // A format given is weighed only where the rest is a whole number of its pixels.
+            if (given.format && rest % format->pixel_bytes() != 0)
+                continue;
+            const std::uint64_t of_format = rest / format->pixel_bytes();
             if (of_format <= most_pixels_guessed)
                 for (const fitting_size size : fitting_sizes(of_format))
-                    guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
+                    guess.candidates.push_back(
+                        {.width = size.width, .height = size.height, .kind = layout::cpi, .format = format, .offset = header});
         }
     }
     if (file_bytes <= 3 * most_pixels_guessed)
-        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read)))
+        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read, given)))
             return guess;
+    // The verdict is judged among the candidates of the model given alone.
+    keep_agreeing(guess.candidates, given);
     if (guess.candidates.empty())
         return guess;
 
