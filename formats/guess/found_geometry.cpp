@@ -75,7 +75,9 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
     bytes_read += found.bytes_read;
     if (found.failed)
         return found.failed;
-    const std::vector<row_pitch> pitches = pitches_weighed(file_bytes, found.pitches, given);
+    std::vector<row_pitch> pitches;
+    if (failure f = pitches_weighed(file_bytes, found.pitches, given, read, pitches, bytes_read))
+        return f;
     std::vector<shown_wrong_test> shown_wrong;
     for (std::size_t i = 0; i < pitches.size(); ++i)
         if (failure f = add_pitch(file_bytes, kinds, read, pitches[i], i == 0, given, guess, bytes_read, shown_wrong))

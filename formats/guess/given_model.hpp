@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/geometry.hpp"
+#include "formats/guess/byte_reader.hpp"
 #include "formats/guess/pitch_guess.hpp"
 #include "formats/sample_formats.hpp"
 
@@ -45,11 +46,12 @@ raw_file_model model_given(const size_candidate& c, const given_model& given);
 std::vector<const sample_format*> formats_weighed(const std::vector<const sample_format*>& suggested,
                                                   const given_model& given);
 
-// The pitches whose lines the guess weighs, of a file of `file_bytes`, from those the
-// bytes show (`found`, likeliest first): the given stride's alone where a stride is given,
-// with what the bytes show of its padding where they show it; and those that leave a whole
-// number of lines after a given header, from it.
-std::vector<row_pitch> pitches_weighed(std::uint64_t file_bytes, const std::vector<row_pitch>& found,
-                                       const given_model& given);
+// The pitches whose lines the guess weighs, into `weighed`, of a file of `file_bytes`
+// read through `read`, from those the bytes show (`found`, likeliest first): the given
+// stride's alone where a stride is given, with what the bytes show of its padding; and
+// those that leave a whole number of lines after a given header, from it. Counts the
+// bytes it reads in `bytes_read`.
+failure pitches_weighed(std::uint64_t file_bytes, const std::vector<row_pitch>& found, const given_model& given,
+                        const byte_reader& read, std::vector<row_pitch>& weighed, std::uint64_t& bytes_read);
 
 }  // namespace rgbconv
