@@ -245,6 +245,34 @@ TEST_F(given_parts_on_the_command_line, appear_in_each_line_printed)
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "320x200 cpi rgb24 stride=960 offset=0  likeliest, clearly\n");
 }
 
+// The plane files, each line padded with zeros: alone the guess reads the padding as
+// black columns; with the stride given, as padding.
+TEST_F(given_parts_on_the_command_line, pad_the_lines_of_plane_files)
+{
+    const int width = 320, height = 200;
+    const std::size_t padding = 16;
+    const bytes planar = smooth_picture(width, height);
+    const auto w = static_cast<std::size_t>(width), pixels = w * static_cast<std::size_t>(height);
+    const char* const names[] = {"dump.r", "dump.g", "dump.b"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        bytes plane;
+        for (std::size_t r = 0; r < static_cast<std::size_t>(height); ++r) {
+            plane.insert(plane.end(), planar.begin() + static_cast<std::ptrdiff_t>(k * pixels + r * w),
+                         planar.begin() + static_cast<std::ptrdiff_t>(k * pixels + (r + 1) * w));
+            plane.insert(plane.end(), padding, 0);
+        }
+        write_bytes(names[k], plane);
+    }
+    const bytes truth = layout_files(layout::ppm, planar, width, height)[0];
+    const run_result alone = run({"-s", "auto", "dump.r", "alone.ppm"});
+    EXPECT_TRUE(alone.status != 0 || read_bytes("alone.ppm") != truth) << "the guess alone is right";
+    const std::string out = run({"--guess", "--stride=336", "dump.g"}).out;
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "320x200 planes rgb24 stride=336  likeliest, clearly\n");
+    const run_result converted = run({"-s", "auto", "--stride=336", "dump.b", "out.ppm"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(read_bytes("out.ppm"), truth);
+}
+
 struct refusal_case {
     const char* title;
     std::vector<std::string> args;
@@ -265,6 +293,8 @@ TEST_P(given_refusals, give_the_reason)
     const refusal_case& c = GetParam();
     write_bytes("dump.raw", file_of({"rgb24", 333, 217, 0, 0, false, 2}));  // 433566 bytes
     write_bytes("dump.rgb", file_of({"rgb24", 333, 217}));
+    for (const char* plane : {"dump.r", "dump.g", "dump.b"})
+        write_bytes(plane, bytes(2 * 333 * 217, 7));
     write_bytes("photo.bmp", layout_files(layout::bmp, test_picture(2, 2), 2, 2)[0]);
     const run_result result = run(c.args);
     EXPECT_EQ(result.status, c.status);
@@ -294,8 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"frame_of_one_picture", {"--guess", "--frame=1", "dump.rgb"}, 1,
                      "rgbconv: dump.rgb: --frame 1: the bytes show one picture, not several back to back\n"},
         refusal_case{"a_format_of_pixel_interleave_alone", {"-s", "auto", "-f", "gray", "dump.rgb", "out.ppm"}, 1,
-                     "rgbconv: dump.rgb: the guess weighs gray in pixel interleaved files only, and the file is planar: "
-                     "give -s WIDTHxHEIGHT with -f gray\n"},
+                     "rgbconv: dump.rgb: the guess weighs gray in pixel interleaved files only, not planar: give -s "
+                     "WIDTHxHEIGHT with -f gray\n"},
+        refusal_case{"a_format_of_pixel_interleave_alone_in_plane_files", {"--guess", "-f", "rgb48le", "dump.g"}, 1,
+                     "rgbconv: dump.r: the guess weighs rgb48le in pixel interleaved files only, not plane files: give "
+                     "-s WIDTHxHEIGHT with -f rgb48le\n"},
         refusal_case{"no_whole_pixels_of_the_format", {"--guess", "-f", "rgba", "--offset=1", "dump.raw"}, 1,
                      "rgbconv: dump.raw: no size fits -f rgba --offset 1: the file holds 433566 bytes\n"},
         // As with a size given, a format that the layout cannot hold, and a model of a

@@ -54,7 +54,7 @@ std::string reason_of(const input_guess& found, const std::vector<std::string>& 
         return "--stride " + std::to_string(*given.stride) + " is shorter than a pixel" +
                (given.format ? std::string(" of ") + given.format->name + ", " + bytes_text(pixel) : std::string());
     if (given.format && !(*given.format == packed_rgb24()) && named && *named != layout::cpi)
-        return std::string("the guess weighs ") + given.format->name + " in pixel interleaved files only, and the file is " +
+        return std::string("the guess weighs ") + given.format->name + " in pixel interleaved files only, not " +
                record_of(*named).words + ": give -s WIDTHxHEIGHT with -f " + given.format->name;
     const std::uint64_t rest = bytes - given.header();
     const std::string after = given.offset ? " after --offset " + std::to_string(*given.offset) : std::string();

@@ -41,7 +41,7 @@ std::uint64_t line_pixel_bytes(layout kind, const sample_format* format)
 }
 std::uint64_t lines_a_row(layout kind, const sample_format* format)
 {
-    return format || kind == layout::cpi ? 1 : rgb24.channels();
+    return format || kind == layout::cpi || kind == layout::planes ? 1 : rgb24.channels();
 }
 
 // Adds the candidates of one pitch; the first, likeliest, also takes away those it
