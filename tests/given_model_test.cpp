@@ -245,6 +245,19 @@ TEST_F(given_parts_on_the_command_line, appear_in_each_line_printed)
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "320x200 cpi rgb24 stride=960 offset=0  likeliest, clearly\n");
 }
 
+// --show draws each candidate where its lines lie, after the header given or found.
+TEST_F(given_parts_on_the_command_line, are_drawn_with)
+{
+    write_bytes("dump.raw", file_of({"rgba", 320, 200, 100}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--guess", "--show", "--offset=100", "dump.raw"},
+          std::vector<std::string>{"--guess", "--show", "dump.raw"}}) {
+        const run_result shown = run(args);
+        EXPECT_EQ(shown.status, 0) << args.size();
+        EXPECT_EQ(shown.err, "");
+    }
+}
+
 // The plane files, each line padded with zeros: alone the guess reads the padding as
 // black columns; with the stride given, as padding.
 TEST_F(given_parts_on_the_command_line, pad_the_lines_of_plane_files)

@@ -118,7 +118,7 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind, c
 // Candidate i drawn within the layout's cells, or nothing where its size is refused.
 result<std::optional<preview>> candidate_picture(const reporter& io, const size_candidate& c,
                                                  const std::vector<std::string>& names, const pictures_layout& within,
-                                                 const conversion_limits& limits)
+                                                 const conversion_limits& limits, const given_model& given)
 {
     const result<image_geometry, std::string> accepted =
         accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
@@ -127,7 +127,9 @@ result<std::optional<preview>> candidate_picture(const reporter& io, const size_
         return std::optional<preview>();
     }
     image_input as_candidate;
-    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names, .format = format_of(c)},
+    // Read where its lines lie, as -s auto would read it.
+    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names,
+                                      .raw = model_given(c, given), .format = format_of(c)},
                                      as_candidate, stream_inputs::refused))
         return f;
     // Drawn as it is: the lines say which is likeliest.
@@ -163,7 +165,7 @@ int show_candidates(const reporter& io, const size_guess& guess, const std::vect
                     io.say(*swapped);
             }
         }
-        const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits);
+        const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits, given);
         if (!picture)
             return failed(io, failure_text(picture.error()));
         if (!within.side_by_side) {
