@@ -212,8 +212,9 @@ TEST(given_parts_listed, are_in_every_line)
             if (c.pixel != 0) {
                 EXPECT_EQ(pixel, c.pixel) << format_of(candidate).name;
             }
+            // Of the bytes after a header given: their lines begin them.
             if (c.given.offset) {
-                EXPECT_EQ(candidate.offset, *c.given.offset);
+                EXPECT_EQ(candidate.offset, 0u);
             }
             if (c.given.stride) {
                 EXPECT_EQ(candidate.stride != 0 ? candidate.stride : candidate.width * pixel, *c.given.stride);

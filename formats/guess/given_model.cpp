@@ -32,6 +32,7 @@ void keep_agreeing(std::vector<size_candidate>& candidates, const given_model& g
 raw_file_model model_given(const size_candidate& c, const given_model& given)
 {
     raw_file_model model = model_of(c);
+    model.offset += given.header();
     if (given.stride)
         model.stride = given.stride;
     if (given.frame)

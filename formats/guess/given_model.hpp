@@ -37,8 +37,8 @@ bool agrees(const size_candidate& c, const given_model& given);
 // Drops the candidates that do not agree with `given`.
 void keep_agreeing(std::vector<size_candidate>& candidates, const given_model& given);
 
-// The raw file model that reads an agreeing candidate as given: the stride given even
-// where its lines are packed, the picture of the frame given.
+// The raw file model that reads an agreeing candidate as given: after the header given,
+// the stride given even where its lines are packed, the picture of the frame given.
 raw_file_model model_given(const size_candidate& c, const given_model& given);
 
 // The formats the guess weighs beside rgb24 in its layouts: the one given, or those the

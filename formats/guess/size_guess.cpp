@@ -226,14 +226,18 @@ void rank(size_guess& guess, std::size_t looked_at)
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
                       const given_model& given)
 {
+    // A header given is skipped: the bytes after it are guessed as a file of their own,
+    // which the lines of every candidate begin.
+    if (given.header() != 0) {
+        const std::uint64_t header = given.header();
+        const byte_reader after_header = [&read, header](std::size_t file, std::uint64_t offset, unsigned char* to,
+                                                         std::size_t size) { return read(file, header + offset, to, size); };
+        given_model of_the_rest = given;
+        of_the_rest.offset = 0;
+        return guess_size(header < file_bytes ? file_bytes - header : 0, kinds, after_header, of_the_rest);
+    }
     size_guess guess;
-    // A header given is no part of what the packed sizes fit, nor of what the format
-    // guess reads.
-    const std::uint64_t header = given.header();
-    const std::uint64_t rest = header < file_bytes ? file_bytes - header : 0;
-    const byte_reader after_header = [&read, header](std::size_t file, std::uint64_t offset, unsigned char* to,
-                                                     std::size_t size) { return read(file, header + offset, to, size); };
-    const std::optional<std::uint64_t> pixels = kinds.empty() || rest == 0 ? std::nullopt : pixels_in_file(rest, kinds.front());
+    const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
     if (pixels && *pixels > most_pixels_guessed) {
         guess.verdict = guess_verdict::too_large;
         return guess;
@@ -241,26 +245,25 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (pixels)
         for (const fitting_size size : fitting_sizes(*pixels))
             for (const layout kind : kinds)
-                guess.candidates.push_back({.width = size.width, .height = size.height, .kind = kind, .offset = header});
+                guess.candidates.push_back({size.width, size.height, kind});
     std::uint64_t bytes_read = 0;
     // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
     // format that the bytes could suggest, for a guess as for a conversion.
-    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && rest <= 3 * most_pixels_guessed) {
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
         suggested_formats suggested;
         if (!given.format)
-            suggested = formats_to_weigh(rest, after_header);
+            suggested = formats_to_weigh(file_bytes, read);
         if ((guess.failed = suggested.failed))
             return guess;
         bytes_read = suggested.bytes_read;
         for (const sample_format* format : formats_weighed(suggested.formats, given)) {
-            // A format given is weighed only where the rest is a whole number of its pixels.
-            if (given.format && rest % format->pixel_bytes() != 0)
+            // A format given is weighed only where the file is a whole number of its pixels.
+            if (given.format && file_bytes % format->pixel_bytes() != 0)
                 continue;
-            const std::uint64_t of_format = rest / format->pixel_bytes();
+            const std::uint64_t of_format = file_bytes / format->pixel_bytes();
             if (of_format <= most_pixels_guessed)
                 for (const fitting_size size : fitting_sizes(of_format))
-                    guess.candidates.push_back(
-                        {.width = size.width, .height = size.height, .kind = layout::cpi, .format = format, .offset = header});
+                    guess.candidates.push_back({.width = size.width, .height = size.height, .kind = layout::cpi, .format = format});
         }
     }
     if (file_bytes <= 3 * most_pixels_guessed)

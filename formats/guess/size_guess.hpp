@@ -144,7 +144,8 @@ std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kin
 // whose pixels take as many bytes of each file, as layouts_guessed_with gives them. A
 // file of one layout is also weighed as pixel interleaved in the sample formats its
 // bytes suggest. Only the candidates that agree with the model `given` are weighed
-// (given_model.hpp).
+// (given_model.hpp); where it gives a header, they are of the bytes after it, their
+// offsets counted from its end.
 size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
                       const given_model& given = {});
 
