@@ -246,6 +246,18 @@ TEST_F(given_parts_on_the_command_line, appear_in_each_line_printed)
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "320x200 cpi rgb24 stride=960 offset=0  likeliest, clearly\n");
 }
 
+// Each file of -t is guessed with the parts given, as one conversion is.
+TEST_F(given_parts_on_the_command_line, convert_each_file_of_many)
+{
+    const dump d{"rgba", 320, 200, 100};
+    write_bytes("first.cpi", file_of(d));
+    write_bytes("second.cpi", file_of(d));
+    const run_result converted = run({"-t", "ppm", "-s", "auto", "--offset=100", "first.cpi", "second.cpi"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(read_bytes("first.ppm"), ppm_of(d, 0));
+    EXPECT_EQ(read_bytes("second.ppm"), ppm_of(d, 0));
+}
+
 // --show draws each candidate where its lines lie, after the header given or found.
 TEST_F(given_parts_on_the_command_line, are_drawn_with)
 {
