@@ -219,16 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                          try_help},
         command_case{"stride_below_a_row_in_many", {"-t", "bmp", "-s", "4x2", "--stride=8", "small.cpi"}, 2,
                      "rgbconv: --stride 8 is less than a row: a row of small.cpi at 4x2 is 12 bytes\n" + try_help},
-        command_case{"with_guess", {"--guess", "--offset=512", "header.cpi"}, 2,
-                     "rgbconv: --guess finds the stride, offset and frames itself; give no --offset, --stride or --frame "
-                     "with it\n" + try_help},
-        command_case{"with_size_auto", {"-s", "auto", "--frame=1", "double.cli", "out.bmp"}, 2,
-                     "rgbconv: -s auto finds the stride, offset and frames itself; give -s WIDTHxHEIGHT with --offset, "
-                     "--stride or --frame\n" + try_help},
-        command_case{"format_with_guess", {"--guess", "-f", "rgba", "header.cpi"}, 2,
-                     "rgbconv: --guess finds the sample format itself; give no -f with it\n" + try_help},
-        command_case{"format_with_size_auto", {"-s", "auto", "-f", "rgba", "header.cpi", "out.bmp"}, 2,
-                     "rgbconv: -s auto finds the sample format itself; give -s WIDTHxHEIGHT with -f\n" + try_help},
+        // Beside -s auto and --guess they are facts the guess takes: refused where no size fits them.
+        command_case{"offset_past_the_file_with_guess", {"--guess", "--offset=99999999", "header.cpi"}, 1,
+                     "rgbconv: header.cpi: --offset 99999999 leaves no pixels: the file holds 3147776 bytes\n"},
+        command_case{"frame_not_shown_with_size_auto", {"-s", "auto", "--frame=1", "double.cli", "out.bmp"}, 1,
+                     "rgbconv: double.cli: --frame 1: the bytes show one picture, not several back to back\n"},
+        command_case{"stride_below_a_pixel_with_guess", {"--guess", "-f", "rgba", "--stride=2", "header.cpi"}, 1,
+                     "rgbconv: header.cpi: --stride 2 is shorter than a pixel of rgba, 4 bytes\n"},
+        command_case{"format_of_a_flat_file_with_size_auto", {"-s", "auto", "-f", "rgba", "header.cpi", "out.bmp"}, 1,
+                     "rgbconv: header.cpi: its bytes cannot tell the size; sizes that fit: "},
         command_case{"without_a_size", {"--offset=512", "header.cpi", "out.bmp"}, 2,
                      "rgbconv: header.cpi: a raw file holds no size; give it with -s WIDTHxHEIGHT\n" + try_help},
         // The lengths of wrong sizes: what would fit, best first.

@@ -132,15 +132,8 @@ std::string mismatch(const request& parsed)
     if ((parsed.help || parsed.version) && !parsed.operands.empty())
         return std::string(parsed.help ? "--help" : "--version") + " takes no file; " + always_quoted(parsed.operands[0]) +
                " is one too many";
-    if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {
-        const std::string option = parsed.guess ? "--guess" : "--show";
-        if (parsed.guess && parsed.size)
-            return "--guess finds the size; give no -s with it";
-        if (parsed.guess && (parsed.offset || parsed.stride || parsed.frame))
-            return "--guess finds the stride, offset and frames itself; give no --offset, --stride or --frame with it";
-        if (parsed.guess && parsed.format)
-            return "--guess finds the sample format itself; give no -f with it";
-    }
+    if (parsed.guess && parsed.size && !parsed.help && !parsed.version)
+        return "--guess finds the size; give no -s with it";
     if ((parsed.guess || parsed.show) && parsed.output_format)
         return std::string(parsed.guess ? "--guess" : "--show") + " writes no file; give no -F with it";
     if ((parsed.guess || parsed.show) && !parsed.help && !parsed.version) {

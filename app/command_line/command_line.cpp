@@ -52,15 +52,16 @@ struct sized_input {
 };
 
 // Opens the input at its size: `size` where given, else for a raw input the one its
-// bytes show (-s auto), in the layout they show where `layout_named` is false, else its
-// header's, which a stream gives once. Nothing when either is refused, the reason told
-// on `io`.
+// bytes show (-s auto) with the model `given`, in the layout they show where
+// `layout_named` is false, else its header's, which a stream gives once. Nothing when
+// either is refused, the reason told on `io`.
 std::optional<sized_input> open_with_size(const reporter& io, named_image from, std::optional<image_geometry> size,
-                                          const conversion_limits& limits, bool layout_named = true)
+                                          const conversion_limits& limits, const given_model& given,
+                                          bool layout_named = true)
 {
     const layout_record& record = record_of(from.kind);
     if (!size && record.raw) {
-        const std::optional<guessed_raw> guessed = guessed_size(io, from, layout_named, limits);
+        const std::optional<guessed_raw> guessed = guessed_size(io, from, layout_named, limits, given);
         if (!guessed)
             return std::nullopt;
         from.kind = guessed->kind;
@@ -169,10 +170,31 @@ int convert_one_of_many(const reporter& io, const request& parsed, const std::st
     }
     if (const std::optional<std::string> reason = missing_size(parsed, *from))
         return failed(io, *reason);  // one of many files: a failure of its own
-    std::optional<sized_input> opened = open_with_size(io, *from, given, limits);
+    std::optional<sized_input> opened = open_with_size(io, *from, given, limits, given_of(parsed));
     if (!opened)
         return exit_failure;
     return convert_and_report(io, opened->in, output_of_one(parsed, *from, to_kind), opened->geometry, limits);
+}
+
+// --guess FILE, with the model given checked as a conversion checks it and taken as facts.
+int guess_with_model(const reporter& io, const request& parsed, const screen& at, const conversion_limits& limits)
+{
+    const result<raw_file_model, std::string> raw = raw_model_of(parsed);
+    if (!raw)
+        return usage_error(io, raw.error());
+    const result<sample_format, std::string> in_format = input_format_of(parsed);
+    if (!in_format)
+        return usage_error(io, in_format.error());
+    const std::string& name = parsed.operands.front();
+    if (std::optional<named_image> named = operand_image(name, true)) {
+        named->raw = *raw;
+        named->format = *in_format;
+        if (std::optional<std::string> refused = format_refusal(*named, "-f"))
+            return usage_error(io, *refused);
+        if (std::optional<std::string> refused = raw_model_refusal(*named, image_geometry{}))
+            return usage_error(io, *refused);
+    }
+    return run_guess(io, name, parsed.show ? &at : nullptr, limits, given_of(parsed));
 }
 
 }  // namespace
@@ -192,7 +214,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     if (parsed.guess && parsed.operands.front() == "-")
         return usage_error(io, standard_stream_needs_a_layout(true));
     if (parsed.guess)
-        return run_guess(io, parsed.operands.front(), parsed.show ? &at : nullptr, limits);
+        return guess_with_model(io, parsed, at, limits);
 
     // A size as given, checked before the files, so that "-s 640 480" is told about its size.
     std::optional<image_geometry> geometry;
@@ -218,11 +240,6 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     const result<sample_format, std::string> out_format = output_format_of(parsed);
     if (!out_format)
         return usage_error(io, out_format.error());
-    if (raw_model_given(parsed) && parsed.size == "auto")
-        return usage_error(io, "-s auto finds the stride, offset and frames itself; give -s WIDTHxHEIGHT with --offset, "
-                               "--stride or --frame");
-    if (parsed.format && parsed.size == "auto")
-        return usage_error(io, "-s auto finds the sample format itself; give -s WIDTHxHEIGHT with -f");
     // The model checked against an input named, before it is opened; the size checked
     // first where none is given.
     const auto model_refused = [&](named_image& from) -> std::optional<std::string> {
@@ -252,7 +269,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         if (raw_model_given(parsed) || parsed.format)
             for (const std::string& file : files) {
                 std::optional<named_image> from = operand_image(file, true);
-                if (from && (!record_of(from->kind).raw || geometry))
+                if (from && (!record_of(from->kind).raw || geometry || parsed.size == "auto"))
                     if (const std::optional<std::string> refused = model_refused(*from))
                         return usage_error(io, *refused);
             }
@@ -276,7 +293,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             return usage_error(io, *refused);
         if (const std::optional<std::string> missing = missing_size(parsed, *shown))
             return usage_error(io, *missing);
-        std::optional<sized_input> opened = open_with_size(io, *shown, geometry, limits);
+        std::optional<sized_input> opened = open_with_size(io, *shown, geometry, limits, given_of(parsed));
         if (!opened)
             return exit_failure;
         return show_image(io, opened->in, opened->geometry, at, limits);
@@ -294,8 +311,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         from = named_image{layout::rgb, files[0], {files[0]}};
     if (!from)
         return usage_error(io, reason);
-    if (const std::optional<std::string> refused = model_refused(*from))
+    // The layout that -s auto finds for a file named in none is one that holds the format given.
+    if (const std::optional<std::string> refused = layout_named ? model_refused(*from) : std::nullopt)
         return usage_error(io, *refused);
+    if (!layout_named) {
+        from->raw = *raw;
+        from->format = *in_format;
+    }
     std::optional<named_image> to = operand_or_reason(files[1], false, reason);
     if (!to)
         return usage_error(io, reason);
@@ -306,7 +328,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
 
     if (const std::optional<std::string> missing = missing_size(parsed, *from))
         return usage_error(io, *missing);
-    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits, layout_named);
+    std::optional<sized_input> opened = open_with_size(io, *from, geometry, limits, given_of(parsed), layout_named);
     if (!opened)
         return exit_failure;
     return convert_and_report(io, opened->in, *to, opened->geometry, limits);

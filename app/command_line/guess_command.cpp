@@ -12,6 +12,7 @@
 #include "formats/guess/guess_wording.hpp"
 #include "formats/guess/input_guess.hpp"
 #include "formats/quoting.hpp"
+#include "given_refusal.hpp"
 #include "operands.hpp"
 #include "show_command.hpp"
 
@@ -19,24 +20,27 @@ namespace rgbconv {
 
 namespace {
 
-// "640x480 cpi rgba stride=2560 offset=512 frames=2": a candidate's size, layout and
-// sample format, and where its lines lie where they are not packed from the first byte.
-std::string candidate_text(const size_candidate& c)
+// "640x480 cpi rgba stride=2560 offset=512 frames=2 frame=1": a candidate's size, layout
+// and sample format, and where its lines lie where they are not packed from the first
+// byte, or where that is given; the picture read where it is given.
+std::string candidate_text(const size_candidate& c, const given_model& given)
 {
     std::string text = option_size_text(c.width, c.height) + " " + record_of(c.kind).name + " " + format_of(c).name;
-    const raw_file_model model = model_of(c);
+    const raw_file_model model = model_given(c, given);
     if (model.stride)
         text += " stride=" + std::to_string(*model.stride);
-    if (model.offset != 0)
+    if (model.offset != 0 || given.offset)
         text += " offset=" + std::to_string(model.offset);
     if (c.frames > 1)
         text += " frames=" + std::to_string(c.frames);
+    if (given.frame)
+        text += " frame=" + std::to_string(*given.frame);
     return text;
 }
 
 // The line --guess prints for candidate i: its size, its layout, its sample format and
 // how it compares.
-std::string guess_line(const size_guess& guess, std::size_t i)
+std::string guess_line(const size_guess& guess, std::size_t i, const given_model& given)
 {
     const size_candidate& best = guess.candidates.front();
     const size_candidate& c = guess.candidates[i];
@@ -67,20 +71,21 @@ std::string guess_line(const size_guess& guess, std::size_t i)
         std::snprintf(ratio, sizeof ratio, "%.1f", c.roughness / best.roughness);
         note = std::string(ratio) + " times as rough";
     }
-    return candidate_text(c) + "  " + note + "\n";
+    return candidate_text(c, given) + "  " + note + "\n";
 }
 
 // The line of the first candidate's format with red and blue swapped, which its bytes
 // cannot tell from it; nothing for rgb24, which is taken as it is named.
-std::optional<std::string> swapped_line(const size_guess& guess)
+std::optional<std::string> swapped_line(const size_guess& guess, const given_model& given)
 {
     const size_candidate& best = guess.candidates.front();
     const sample_format* swapped = best.format ? red_and_blue_swapped(*best.format) : nullptr;
-    if (!swapped)
+    // A format given is no guess.
+    if (!swapped || given.format)
         return std::nullopt;
     size_candidate other = best;
     other.format = swapped;
-    return candidate_text(other) + "  the same, red and blue swapped: the bytes cannot tell them apart\n";
+    return candidate_text(other, given) + "  the same, red and blue swapped: the bytes cannot tell them apart\n";
 }
 
 // Why no size fits a raw file of layout `kind` whose guess has no candidate but lines,
@@ -113,7 +118,7 @@ std::optional<std::string> nothing_fits(const input_guess& found, layout kind, c
 // Candidate i drawn within the layout's cells, or nothing where its size is refused.
 result<std::optional<preview>> candidate_picture(const reporter& io, const size_candidate& c,
                                                  const std::vector<std::string>& names, const pictures_layout& within,
-                                                 const conversion_limits& limits)
+                                                 const conversion_limits& limits, const given_model& given)
 {
     const result<image_geometry, std::string> accepted =
         accept_size(static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height), limits);
@@ -122,7 +127,9 @@ result<std::optional<preview>> candidate_picture(const reporter& io, const size_
         return std::optional<preview>();
     }
     image_input as_candidate;
-    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names, .format = format_of(c)},
+    // Read where its lines lie, as -s auto would read it.
+    if (const failure f = open_image({.kind = c.kind, .base_name = names.front(), .files = names,
+                                      .raw = model_given(c, given), .format = format_of(c)},
                                      as_candidate, stream_inputs::refused))
         return f;
     // Drawn as it is: the lines say which is likeliest.
@@ -135,10 +142,10 @@ result<std::optional<preview>> candidate_picture(const reporter& io, const size_
 // The first three candidates, each drawn under its line or side by side under the three
 // lines, so that all fit the screen with the prompt's line.
 int show_candidates(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
-                    const screen& at, const conversion_limits& limits)
+                    const screen& at, const conversion_limits& limits, const given_model& given)
 {
     const std::size_t shown = std::min<std::size_t>(3, guess.candidates.size());
-    const std::optional<std::string> swapped = swapped_line(guess);
+    const std::optional<std::string> swapped = swapped_line(guess, given);
     // The line of the swapped format takes a line of the screen's (0: no height limit).
     screen fitted = at;
     if (swapped && fitted.lines > 1)
@@ -148,17 +155,17 @@ int show_candidates(const reporter& io, const size_guess& guess, const std::vect
     std::vector<std::uint64_t> widths;
     for (std::size_t i = 0; i < shown; ++i) {
         if (!within.side_by_side) {
-            io.say(guess_line(guess, i));
+            io.say(guess_line(guess, i, given));
             if (i == 0 && swapped)
                 io.say(*swapped);
         } else if (i == 0) {
             for (std::size_t k = 0; k < shown; ++k) {
-                io.say(guess_line(guess, k));
+                io.say(guess_line(guess, k, given));
                 if (k == 0 && swapped)
                     io.say(*swapped);
             }
         }
-        const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits);
+        const result<std::optional<preview>> picture = candidate_picture(io, guess.candidates[i], names, within, limits, given);
         if (!picture)
             return failed(io, failure_text(picture.error()));
         if (!within.side_by_side) {
@@ -176,15 +183,15 @@ int show_candidates(const reporter& io, const size_guess& guess, const std::vect
 
 // The guess's lines, or with --show its first three candidates drawn.
 int print_guess(const reporter& io, const size_guess& guess, const std::vector<std::string>& names,
-                const screen* show, const conversion_limits& limits)
+                const screen* show, const conversion_limits& limits, const given_model& given)
 {
     if (show != nullptr)
-        return show_candidates(io, guess, names, *show, limits);
+        return show_candidates(io, guess, names, *show, limits, given);
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < guess.candidates.size() && lines.size() < 5; ++i) {
-        lines.push_back(guess_line(guess, i));
+        lines.push_back(guess_line(guess, i, given));
         if (i == 0)
-            if (const std::optional<std::string> swapped = swapped_line(guess))
+            if (const std::optional<std::string> swapped = swapped_line(guess, given))
                 lines.push_back(*swapped);
     }
     for (const std::string& line : lines)
@@ -220,7 +227,8 @@ std::string guess_failure_text(const input_guess& found)
 
 }  // namespace
 
-int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits)
+int run_guess(const reporter& io, const std::string& name, const screen* show, const conversion_limits& limits,
+              const given_model& given)
 {
     const std::optional<named_image> named = operand_image(name, true);
     if (named && !record_of(named->kind).raw) {
@@ -238,30 +246,36 @@ int run_guess(const reporter& io, const std::string& name, const screen* show, c
     const layout kind = named ? named->kind : layout::rgb;
     const bool plane_files = kind == layout::planes;
     const std::vector<std::string> names = named ? file_names(*named) : std::vector<std::string>{name};
-    const input_guess found = guess_input(names, layouts_guessed_with(kind));
+    const input_guess found = guess_input(names, layouts_guessed_with(kind), given);
     if (found.failed)
         return failed(io, guess_failure_text(found));
-    if (const std::optional<std::string> reason = nothing_fits(found, kind, limits))
+    const std::optional<layout> as_named = named ? std::optional<layout>(kind) : std::nullopt;
+    const size_guess guess = guess_as_named(found.guess, as_named);
+    if (given.any() && guess.candidates.empty())
+        return failed(io, no_candidate_reason(found, names, as_named, given));
+    if (const std::optional<std::string> reason = given.any() ? std::nullopt : nothing_fits(found, kind, limits))
         return failed(io, shown_name(names.front()) + ": " + *reason);
-    const size_guess guess = guess_as_named(found.guess, named ? std::optional<layout>(kind) : std::nullopt);
     if (named && !plane_files)
         if (const std::optional<layout> looks = clearly_another_layout(found.guess, guess, kind))
             io.explain(shown_name(names.front()) + " looks " + record_of(*looks).words + ": " +
                        rename_advice(*looks, named->base_name));
-    return print_guess(io, guess, names, show, limits);
+    return print_guess(io, guess, names, show, limits, given);
 }
 
 std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& from, bool layout_named,
-                                       const conversion_limits& limits)
+                                       const conversion_limits& limits, const given_model& given)
 {
     const std::vector<std::string> names = file_names(from);
-    const input_guess found = guess_input(names, layouts_guessed_with(from.kind));
-    const size_guess guess = guess_as_named(found.guess, layout_named ? std::optional<layout>(from.kind) : std::nullopt);
+    const input_guess found = guess_input(names, layouts_guessed_with(from.kind), given);
+    const std::optional<layout> as_named = layout_named ? std::optional<layout>(from.kind) : std::nullopt;
+    const size_guess guess = guess_as_named(found.guess, as_named);
     const std::string name = shown_name(names.front());
     std::optional<std::string> reason;
     if (found.failed)
         reason = guess_failure_text(found);
-    else if ((reason = nothing_fits(found, from.kind, limits)))
+    else if (given.any() && guess.candidates.empty())
+        reason = no_candidate_reason(found, names, as_named, given);
+    else if (!given.any() && (reason = nothing_fits(found, from.kind, limits)))
         *reason = name + ": " + *reason;
     else if (!takes_the_first(guess))
         reason = name + ": " + unclear_reason(guess) + "; sizes that fit: " + sizes_text(guess) + "; give one with -s";
@@ -276,7 +290,7 @@ std::optional<guessed_raw> guessed_size(const reporter& io, const named_image& f
         io.explain(name + ": " + accepted.error());
         return std::nullopt;
     }
-    return guessed_raw{best.kind, *accepted, format_of(best), model_of(best)};
+    return guessed_raw{best.kind, *accepted, format_of(best), model_given(best, given)};
 }
 
 std::string size_hint(const named_image& from)

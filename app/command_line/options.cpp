@@ -15,13 +15,14 @@ constexpr command_option options[] = {
      .given_twice = "the size is given twice; give -s once",
      .value_of = &request::size,
      .help = "the image size in pixels, such as 640x480; or auto: the size that the input's bytes show, if they "
-             "show one clearly"},
+             "show one clearly, with -f, --offset, --stride and --frame taken as given"},
     {.long_name = "guess",
      .turns_on = &request::guess,
      .operand = "FILE",
      .help = "list the sizes, layouts and sample formats that fit a raw FILE, likeliest first (the layout of a\n"
-             "NAME.raw too), with the row stride, header offset and frames its bytes show; the first says \"likeliest, "
-             "clearly\" where -s auto takes it; with --show, draw the first three"},
+             "NAME.raw too), with the row stride, header offset and frames its bytes show, of those that agree with "
+             "-f, --offset, --stride and --frame where given; the first says \"likeliest, clearly\" where -s auto "
+             "takes it; with --show, draw the first three"},
     {.long_name = "show",
      .turns_on = &request::show,
      .operand = "FILE",

@@ -75,6 +75,20 @@ result<raw_file_model, std::string> raw_model_of(const request& parsed)
     return model;
 }
 
+given_model given_of(const request& parsed)
+{
+    given_model given;
+    if (parsed.format)
+        given.format = find_sample_format(*parsed.format);
+    if (const result<raw_file_model, std::string> model = raw_model_of(parsed)) {
+        if (parsed.offset)
+            given.offset = model->offset;
+        given.stride = model->stride;
+        given.frame = model->frame;
+    }
+    return given;
+}
+
 std::optional<std::string> raw_model_refusal(const named_image& from, const image_geometry& g)
 {
     if (from.raw.packed())

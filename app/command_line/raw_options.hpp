@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/guess/given_model.hpp"
 #include "formats/layouts.hpp"
 #include "formats/result.hpp"
 #include "options.hpp"
@@ -19,6 +20,10 @@ bool raw_model_given(const request& parsed);
 // The model they give, packed where none is; or the usage error's reason of one that
 // is not a number.
 result<raw_file_model, std::string> raw_model_of(const request& parsed);
+
+// What -f, --offset, --stride and --frame give of the model, for -s auto and --guess
+// to take as facts; of a request whose model and input format were read without error.
+given_model given_of(const request& parsed);
 
 // The usage error's reason where they cannot describe the input `from` at size `g`:
 // it is not raw (its header places its pixels), or the stride is less than a line.

@@ -41,15 +41,15 @@ std::uint64_t line_pixel_bytes(layout kind, const sample_format* format)
 }
 std::uint64_t lines_a_row(layout kind, const sample_format* format)
 {
-    return format || kind == layout::cpi ? 1 : rgb24.channels();
+    return format || kind == layout::cpi || kind == layout::planes ? 1 : rgb24.channels();
 }
 
 // Adds the candidates of one pitch; the first, likeliest, also takes away those it
 // shows wrong.
 using shown_wrong_test = std::function<bool(const size_candidate&)>;
 failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
-                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read,
-                  std::vector<shown_wrong_test>& shown_wrong);
+                  const row_pitch& pitch, bool first, const given_model& given, size_guess& guess,
+                  std::uint64_t& bytes_read, std::vector<shown_wrong_test>& shown_wrong);
 
 // Whether lines after a header of no common length are a pixel off the packed lines of
 // a candidate of their model: a smooth picture's diagonals are about as alike as its
@@ -67,17 +67,20 @@ bool a_pixel_off_packed(const size_candidate& c, std::uint64_t pixel, const row_
 }  // namespace
 
 failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
-                           size_guess& guess, std::uint64_t& bytes_read)
+                           size_guess& guess, std::uint64_t& bytes_read, const given_model& given)
 {
-    if (std::find(kinds.begin(), kinds.end(), layout::cpi) == kinds.end())
-        return {};  // the plane files
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) == kinds.end() && !given.stride)
+        return {};  // the plane files, whose lines are found only of a stride given
     const pitch_guess found = find_row_pitch(file_bytes, read);
     bytes_read += found.bytes_read;
     if (found.failed)
         return found.failed;
+    std::vector<row_pitch> pitches;
+    if (failure f = pitches_weighed(file_bytes, found.pitches, given, read, pitches, bytes_read))
+        return f;
     std::vector<shown_wrong_test> shown_wrong;
-    for (std::size_t i = 0; i < found.pitches.size(); ++i)
-        if (failure f = add_pitch(file_bytes, kinds, read, found.pitches[i], i == 0, guess, bytes_read, shown_wrong))
+    for (std::size_t i = 0; i < pitches.size(); ++i)
+        if (failure f = add_pitch(file_bytes, kinds, read, pitches[i], i == 0, given, guess, bytes_read, shown_wrong))
             return f;
     for (const shown_wrong_test& wrong : shown_wrong)
         std::erase_if(guess.candidates, wrong);
@@ -87,8 +90,8 @@ failure add_found_geometry(std::uint64_t file_bytes, std::span<const layout> kin
 namespace {
 
 failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
-                  const row_pitch& pitch, bool first, size_guess& guess, std::uint64_t& bytes_read,
-                  std::vector<shown_wrong_test>& shown_wrong)
+                  const row_pitch& pitch, bool first, const given_model& given, size_guess& guess,
+                  std::uint64_t& bytes_read, std::vector<shown_wrong_test>& shown_wrong)
 {
     const std::uint64_t lines = (file_bytes - pitch.start) / pitch.stride;
     // The padding the view leaves out: whole pairs of bytes, so that the pixels of
@@ -96,16 +99,19 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     const std::uint64_t padding_most = pitch.tail_ends ? pitch.constant_tail : 0;
     const std::uint64_t left_out = padding_most / 2 * 2;
     const std::uint64_t view_line = pitch.stride - left_out;
-    const suggested_formats suggested =
-        formats_to_weigh(lines * view_line, packed_view(read, pitch.start, pitch.stride, view_line));
+    suggested_formats suggested;
+    if (!given.format)
+        suggested = formats_to_weigh(lines * view_line, packed_view(read, pitch.start, pitch.stride, view_line));
     bytes_read += suggested.bytes_read;
     if (suggested.failed)
         return suggested.failed;
+    suggested.formats = formats_weighed(suggested.formats, given);
     std::vector<std::pair<layout, const sample_format*>> models;
     for (const layout kind : kinds)
         models.push_back({kind, nullptr});
-    for (const sample_format* format : suggested.formats)
-        models.push_back({layout::cpi, format});
+    if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end())
+        for (const sample_format* format : suggested.formats)
+            models.push_back({layout::cpi, format});
     // Pixels of 4 and 6 bytes the format guess did not see, as a picture mostly white
     // hides a constant alpha: weighed as checks, never taken, so that rgb24 does not
     // lead alone.
@@ -113,7 +119,7 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     // Only where rgb24 would need a header or padding.
     const bool rgb24_packed = pitch.start == 0 && pitch.stride % rgb24.pixel_bytes() == 0;
     for (const char* name : {"rgba", "rgb48le"}) {
-        if (!suggested.formats.empty() || rgb24_packed)
+        if (!suggested.formats.empty() || rgb24_packed || given.format)
             break;
         const sample_format* format = find_sample_format(name);
         if (std::none_of(models.begin(), models.end(), [&](const auto& m) {
@@ -131,7 +137,10 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         for (std::uint64_t p = 0; p <= padding_most; ++p)
             if ((pitch.stride - p) % pixel == 0)
                 padding = p;
-        if (!padding || lines % per_row != 0)
+        // A stride given holds as many whole pixels as fit.
+        if (!padding && given.stride)
+            padding = pitch.stride % pixel;
+        if (!padding || lines % per_row != 0 || pitch.stride < pixel)
             continue;
         const std::uint64_t width = (pitch.stride - *padding) / pixel;
         frames_found frames;
@@ -150,7 +159,7 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         c.stride = *padding == 0 ? 0 : pitch.stride;
         c.offset = pitch.start;
         c.found = true;
-        c.off_packed = a_pixel_off_packed(c, pixel, pitch, guess);
+        c.off_packed = !given.offset && a_pixel_off_packed(c, pixel, pitch, guess);
         c.beside_pitch = !first || m >= suggested_end || c.off_packed;
         // Padding that a flat column of the picture could be: a whole pixel's bytes,
         // zero, after a line whose first pixel is flat too.
@@ -160,8 +169,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
         const bool zero_margin = pitch.tail_zero && pitch.head_changes && pitch.constant_tail > most_padding;
         // Padding that a flat column could be, and a header of no common length (a pattern
         // lines up after any), the bytes leave open.
-        const bool common_start =
-            c.offset == 0 || std::find(common_headers.begin(), common_headers.end(), c.offset) != common_headers.end();
+        const bool common_start = c.offset == 0 || given.offset ||
+                                  std::find(common_headers.begin(), common_headers.end(), c.offset) != common_headers.end();
         c.unsure = pitch.header_unsure || m >= suggested_end || zero_margin || (*padding > 0 && !padding_sure) || !common_start;
         // The candidates shown wrong, taken away once every pitch has added its own.
         if (first)

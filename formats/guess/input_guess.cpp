@@ -15,9 +15,9 @@ byte_reader reader_of(const std::vector<input_file>& files)
     };
 }
 
-size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds)
+size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds, const given_model& given)
 {
-    return guess_size(files.front().size, kinds, reader_of(files));
+    return guess_size(files.front().size, kinds, reader_of(files), given);
 }
 
 namespace {
@@ -48,7 +48,7 @@ std::span<const layout> layouts_guessed_with(layout kind)
     return std::span<const layout>(of_several_files(record_of(kind)) ? plane_files : one_file);
 }
 
-input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds)
+input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds, const given_model& given)
 {
     input_guess result;
     std::vector<input_file> files(names.size());
@@ -66,7 +66,7 @@ input_guess guess_input(const std::vector<std::string>& names, std::span<const l
             return result;
         }
     result.file_bytes = files.front().size;
-    result.guess = guess_files(files, kinds);
+    result.guess = guess_files(files, kinds, given);
     if (result.guess.failed)
         result.failed = named(result.guess.failed, files.front().name);
     return result;

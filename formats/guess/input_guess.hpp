@@ -16,8 +16,10 @@ namespace rgbconv {
 byte_reader reader_of(const std::vector<input_file>& files);
 
 // The guess for open input files: the one file of a layout in `kinds`, or the three
-// plane files, of one length, with `kinds` layout::planes alone.
-size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds);
+// plane files, of one length, with `kinds` layout::planes alone; among the candidates
+// of the model `given` alone.
+size_guess guess_files(const std::vector<input_file>& files, std::span<const layout> kinds,
+                       const given_model& given = {});
 
 // The layouts a file of layout `kind` is guessed among, from the layouts' records: the
 // raw layouts of one file each (.rgb, .cpi, .cli), or for a layout of several files the
@@ -32,7 +34,8 @@ struct input_guess {
 };
 
 // Opens the files `names` and guesses as guess_files does.
-input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds);
+input_guess guess_input(const std::vector<std::string>& names, std::span<const layout> kinds,
+                        const given_model& given = {});
 
 // The guess as a file's name takes it: among the candidates of the layout `named`, ranked
 // again, from `any`, the guess among every layout guessed with it; `any` itself for a

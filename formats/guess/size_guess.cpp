@@ -11,6 +11,7 @@
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
 #include "formats/guess/frame_seams.hpp"
+#include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
@@ -228,8 +229,19 @@ void judge_closely(const neighbour_sums& sums, size_candidate& candidate)
     judge(sums, sureness, candidate);
 }
 
-size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read)
+size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
+                      const given_model& given)
 {
+    // A header given is skipped: the bytes after it are guessed as a file of their own,
+    // which the lines of every candidate begin.
+    if (given.header() != 0) {
+        const std::uint64_t header = given.header();
+        const byte_reader after_header = [&read, header](std::size_t file, std::uint64_t offset, unsigned char* to,
+                                                         std::size_t size) { return read(file, header + offset, to, size); };
+        given_model of_the_rest = given;
+        of_the_rest.offset = 0;
+        return guess_size(header < file_bytes ? file_bytes - header : 0, kinds, after_header, of_the_rest);
+    }
     size_guess guess;
     const std::optional<std::uint64_t> pixels = kinds.empty() ? std::nullopt : pixels_in_file(file_bytes, kinds.front());
     if (pixels && *pixels > most_pixels_guessed) {
@@ -244,11 +256,16 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
     // format that the bytes could suggest, for a guess as for a conversion.
     if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
-        const suggested_formats suggested = formats_to_weigh(file_bytes, read);
+        suggested_formats suggested;
+        if (!given.format)
+            suggested = formats_to_weigh(file_bytes, read);
         if ((guess.failed = suggested.failed))
             return guess;
         bytes_read = suggested.bytes_read;
-        for (const sample_format* format : suggested.formats) {
+        for (const sample_format* format : formats_weighed(suggested.formats, given)) {
+            // A format given is weighed only where the file is a whole number of its pixels.
+            if (given.format && file_bytes % format->pixel_bytes() != 0)
+                continue;
             const std::uint64_t of_format = file_bytes / format->pixel_bytes();
             if (of_format <= most_pixels_guessed)
                 for (const fitting_size size : fitting_sizes(of_format))
@@ -256,8 +273,10 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         }
     }
     if (file_bytes <= 3 * most_pixels_guessed)
-        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read)))
+        if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read, given)))
             return guess;
+    // The verdict is judged among the candidates of the model given alone.
+    keep_agreeing(guess.candidates, given);
     if (guess.candidates.empty())
         return guess;
 

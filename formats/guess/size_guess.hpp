@@ -18,6 +18,7 @@
 
 #include "formats/geometry.hpp"
 #include "formats/guess/byte_reader.hpp"
+#include "formats/guess/given_model.hpp"
 #include "formats/layouts.hpp"
 #include "formats/sample_formats.hpp"
 
@@ -147,8 +148,11 @@ std::optional<std::uint64_t> pixels_in_file(std::uint64_t file_bytes, layout kin
 // the plane files of `file_bytes` each when `kinds` is layout::planes alone: raw layouts
 // whose pixels take as many bytes of each file, as layouts_guessed_with gives them. A
 // file of one layout is also weighed as pixel interleaved in the sample formats its
-// bytes suggest.
-size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read);
+// bytes suggest. Only the candidates that agree with the model `given` are weighed
+// (given_model.hpp); where it gives a header, they are of the bytes after it, their
+// offsets counted from its end.
+size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, const byte_reader& read,
+                      const given_model& given = {});
 
 // The guess among the candidates of one layout of `guess` only, ranked again: for a
 // file named in one layout, from the guess among all of them.
