@@ -37,8 +37,8 @@ unsigned widened(unsigned field, unsigned most)
 }
 
 // A header of `header` bytes of noise, then `frames` pictures of smooth_picture, the
-// second with a window drawn over it, each row's pixels followed by `padding` bytes
-// (noise, or zeros).
+// second with a window drawn over it, or another picture, each row's pixels followed by
+// `padding` bytes (noise, or zeros).
 struct dump {
     const char* format;  // rgb24, rgba or rgb565le
     int width;
@@ -47,14 +47,15 @@ struct dump {
     std::uint64_t padding = 0;
     bool noisy_padding = false;
     int frames = 1;
+    bool another = false;  // the second picture another one, not the first redrawn
 };
 
 // Picture `frame` of the dump, planar, before its format narrows it.
 bytes planar_of(const dump& d, int frame)
 {
-    bytes planar = smooth_picture(d.width, d.height);
+    bytes planar = smooth_picture(d.width, d.height, frame == 1 && d.another ? 7 : 1);
     const auto w = static_cast<std::size_t>(d.width), h = static_cast<std::size_t>(d.height);
-    if (frame == 1)
+    if (frame == 1 && !d.another)
         for (std::size_t r = h / 3; r < h / 2; ++r)
             for (std::size_t c = w / 3; c < w / 3 + w / 4; ++c) {
                 planar[r * w + c] = 40;
@@ -173,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "320x200 cpi rgba stride=1283  likeliest, clearly\n"},
         given_case{"the_second_of_two_frames", {"rgb24", 333, 217, 0, 0, false, 2}, {"--frame=1"},
                    "333x217 cpi rgb24 frames=2 frame=1  likeliest, clearly\n", 1},
+        given_case{"the_second_of_two_pictures_unrelated", {"rgb24", 320, 240, 0, 0, false, 2, true}, {"--frame=1"},
+                   "320x240 cpi rgb24 frames=2 frame=1  likeliest, clearly\n", 1},
         given_case{"rgb565_after_a_header", {"rgb565le", 320, 200, 37}, {"-f", "rgb565le", "--offset=37"},
                    "320x200 cpi rgb565le offset=37  likeliest, clearly\n"},
         given_case{"all_four", {"rgba", 320, 200, 100, 16, false, 2},

@@ -275,8 +275,11 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (file_bytes <= 3 * most_pixels_guessed)
         if ((guess.failed = add_found_geometry(file_bytes, kinds, read, guess, bytes_read, given)))
             return guess;
-    // The verdict is judged among the candidates of the model given alone.
-    keep_agreeing(guess.candidates, given);
+    // The verdict is judged among the candidates of the model given alone; a frame given
+    // also among the pictures back to back that the candidates' seams show.
+    given_model but_the_frame = given;
+    but_the_frame.frame.reset();
+    keep_agreeing(guess.candidates, but_the_frame);
     if (guess.candidates.empty())
         return guess;
 
@@ -327,6 +330,18 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
     if ((guess.failed = add_frames_seen(guess.candidates, looked_at, read, guess.bytes_read)))
         return guess;
+    if (given.frame) {
+        // Pictures back to back, as the frame given says: the one picture is not.
+        keep_agreeing(guess.candidates, given);
+        for (size_candidate& c : guess.candidates)
+            c.may_be_frames = false;
+        looked_at = static_cast<std::size_t>(std::count_if(guess.candidates.begin(), guess.candidates.end(),
+                                                           [](const size_candidate& c) { return c.leader; }));
+        if (guess.candidates.empty()) {
+            guess.bytes_read += bytes_read + reader.bytes_read();
+            return guess;
+        }
+    }
     rank(guess, looked_at);
     if (const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess); !dropped.empty()) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
