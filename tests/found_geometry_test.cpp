@@ -215,6 +215,18 @@ TEST_F(found_geometry_on_the_command_line, is_named_where_a_size_given_does_not_
                                    "of 320x240: -s 320x240 -f rgba --frame 0\n");
 }
 
+// Two pictures that may be one: -s auto converts neither, and says how to take the first.
+TEST_F(found_geometry_on_the_command_line, that_may_be_pictures_or_one_are_not_taken)
+{
+    write_bytes("dump.cpi", dump_of({"two_pictures", "rgb24", 320, 240, 0, 0, 2, dump_case::another}));
+    std::ostringstream out, err;
+    EXPECT_EQ(run_command_line({"-s", "auto", "dump.cpi", "out.ppm"}, out, err), 1);
+    const std::string reason = "rgbconv: dump.cpi: no size leads clearly: its bytes may be 2 pictures of 320x240 back "
+                               "to back or one of 320x480 (-s 320x240 --frame 0 takes the first); sizes that fit: ";
+    EXPECT_EQ(err.str().substr(0, reason.size()), reason);
+    EXPECT_FALSE(read_bytes("out.ppm"));
+}
+
 INSTANTIATE_TEST_SUITE_P(dumps, found_geometry, ::testing::ValuesIn(dumps),
                          [](const auto& info) { return std::string(info.param.title); });
 

@@ -211,8 +211,20 @@ std::string unclear_reason(const size_guess& guess)
     case guess_verdict::repeats:
         return "its rows repeat a pattern, which other sizes fit too";
     default:
-        return "no size leads clearly";
+        break;
     }
+    // Pictures back to back, or one picture of them all, the bytes leave open.
+    const auto pictures = std::find_if(guess.candidates.begin(), guess.candidates.end(), [&](const size_candidate& c) {
+        return c.may_be_frames && c.frames > 1 && c.width == best.width && same_model(c, best) &&
+               (c.height == best.height || c.height * c.frames == best.height);
+    });
+    if (!best.may_be_frames || pictures == guess.candidates.end())
+        return "no size leads clearly";
+    const size_candidate& first = *pictures;
+    return "no size leads clearly: its bytes may be " + std::to_string(first.frames) + " pictures of " +
+           std::to_string(first.width) + "x" + std::to_string(first.height) + " back to back or one of " +
+           std::to_string(first.width) + "x" + std::to_string(first.height * first.frames) +
+           " (-s " + std::to_string(first.width) + "x" + std::to_string(first.height) + " --frame 0 takes the first)";
 }
 
 // Why the input could not be guessed from: a stream is read once, front to back, and
