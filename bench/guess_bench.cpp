@@ -16,6 +16,7 @@
 
 #include "formats/guess/input_guess.hpp"
 #include "formats/guess/size_guess.hpp"
+#include "scratch_input.hpp"
 
 namespace {
 
@@ -24,40 +25,22 @@ using namespace rgbconv;
 constexpr std::uint64_t side = 4096;
 constexpr std::uint64_t file_bytes = 3 * side * side;
 
-// A 4096 x 4096 pixel-interleaved file of a smooth picture with some noise, in /dev/shm
-// where there is one, so that no disk is measured.
-struct picture_file {
-    picture_file()
-    {
-        name = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/guess_bench." + std::to_string(::getpid()) + ".cpi";
-        std::vector<unsigned char> bytes(file_bytes);
-        std::uint32_t noise = 1;
-        for (std::uint64_t i = 0; i < file_bytes; ++i) {
-            noise = noise * 1664525u + 1013904223u;
-            const std::uint64_t pixel = i / 3, r = pixel / side, c = pixel % side;
-            bytes[i] = static_cast<unsigned char>((r + 2 * c) / 32 + (noise >> 29) + 40 * (i % 3));
-        }
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            name.clear();
-        if (fd >= 0)
-            ::close(fd);
-        files.resize(1);
-        if (!name.empty() && open_input(files[0], name))
-            name.clear();
-    }
-    ~picture_file()
-    {
-        if (!name.empty())
-            ::unlink(name.c_str());
-    }
-    std::string name;
-    std::vector<input_file> files;
-};
-
-picture_file& picture()
+// A 4096 x 4096 pixel-interleaved file of a smooth picture with some noise.
+std::vector<unsigned char> smooth_picture()
 {
-    static picture_file file;
+    std::vector<unsigned char> bytes(file_bytes);
+    std::uint32_t noise = 1;
+    for (std::uint64_t i = 0; i < file_bytes; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::uint64_t pixel = i / 3, r = pixel / side, c = pixel % side;
+        bytes[i] = static_cast<unsigned char>((r + 2 * c) / 32 + (noise >> 29) + 40 * (i % 3));
+    }
+    return bytes;
+}
+
+scratch_input& picture()
+{
+    static scratch_input file("guess_bench", "cpi", smooth_picture());
     return file;
 }
 

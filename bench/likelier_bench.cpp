@@ -17,6 +17,7 @@
 
 #include "formats/guess/guess_wording.hpp"
 #include "formats/guess/likelier_screen.hpp"
+#include "scratch_input.hpp"
 
 namespace {
 
@@ -26,58 +27,39 @@ constexpr std::uint64_t side = 4096;
 constexpr std::uint64_t plane_bytes = side * side;
 
 // A picture of smooth shapes some 8 pixels across and larger, with a little noise,
-// each channel a plane after the other, in /dev/shm where there is one, so that no disk
-// is measured.
-struct planar_file {
-    planar_file()
-    {
-        name = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/likelier_bench." +
-               std::to_string(::getpid()) + ".rgb";
-        // Values on a lattice of 8 pixels, blended between its points: a brightness, and
-        // more faintly a colour of each channel.
-        constexpr std::uint64_t spacing = 8, lattice = side / spacing + 2;
-        std::uint32_t random = 1;
-        const auto next = [&random] {
-            random = random * 1664525u + 1013904223u;
-            return random >> 24;
-        };
-        std::vector<unsigned> values(4 * lattice * lattice);
-        for (unsigned& v : values)
-            v = next();
-        const auto blended = [&](std::uint64_t plane, std::uint64_t r, std::uint64_t c) {
-            const std::uint64_t i = r / spacing, j = c / spacing, fy = r % spacing, fx = c % spacing;
-            const auto at = [&](std::uint64_t a, std::uint64_t b) { return values[(plane * lattice + a) * lattice + b]; };
-            return ((spacing - fy) * ((spacing - fx) * at(i, j) + fx * at(i, j + 1)) +
-                    fy * ((spacing - fx) * at(i + 1, j) + fx * at(i + 1, j + 1))) /
-                   (spacing * spacing);
-        };
-        std::vector<unsigned char> bytes(3 * plane_bytes);
-        for (std::uint64_t k = 0; k < 3; ++k)
-            for (std::uint64_t r = 0; r < side; ++r)
-                for (std::uint64_t c = 0; c < side; ++c)
-                    bytes[k * plane_bytes + r * side + c] =
-                        static_cast<unsigned char>((blended(3, r, c) * 5 + blended(k, r, c) * 2) / 8 + 16 + next() % 4);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            name.clear();
-        if (fd >= 0)
-            ::close(fd);
-        files.resize(1);
-        if (!name.empty() && open_input(files[0], name))
-            name.clear();
-    }
-    ~planar_file()
-    {
-        if (!name.empty())
-            ::unlink(name.c_str());
-    }
-    std::string name;
-    std::vector<input_file> files;
-};
-
-planar_file& picture()
+// each channel a plane after the other.
+std::vector<unsigned char> planar_picture()
 {
-    static planar_file file;
+    // Values on a lattice of 8 pixels, blended between its points: a brightness, and
+    // more faintly a colour of each channel.
+    constexpr std::uint64_t spacing = 8, lattice = side / spacing + 2;
+    std::uint32_t random = 1;
+    const auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 24;
+    };
+    std::vector<unsigned> values(4 * lattice * lattice);
+    for (unsigned& v : values)
+        v = next();
+    const auto blended = [&](std::uint64_t plane, std::uint64_t r, std::uint64_t c) {
+        const std::uint64_t i = r / spacing, j = c / spacing, fy = r % spacing, fx = c % spacing;
+        const auto at = [&](std::uint64_t a, std::uint64_t b) { return values[(plane * lattice + a) * lattice + b]; };
+        return ((spacing - fy) * ((spacing - fx) * at(i, j) + fx * at(i, j + 1)) +
+                fy * ((spacing - fx) * at(i + 1, j) + fx * at(i + 1, j + 1))) /
+               (spacing * spacing);
+    };
+    std::vector<unsigned char> bytes(3 * plane_bytes);
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t r = 0; r < side; ++r)
+            for (std::uint64_t c = 0; c < side; ++c)
+                bytes[k * plane_bytes + r * side + c] =
+                    static_cast<unsigned char>((blended(3, r, c) * 5 + blended(k, r, c) * 2) / 8 + 16 + next() % 4);
+    return bytes;
+}
+
+scratch_input& picture()
+{
+    static scratch_input file("likelier_bench", "rgb", planar_picture());
     return file;
 }
 

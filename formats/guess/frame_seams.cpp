@@ -261,12 +261,12 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
                         std::uint64_t& bytes_read)
 {
     const std::size_t end = looked_at;
-    // Only those that may come first: within half as rough again as the smoothest of their
-    // model whose rows show.
+    // Only those that may lead clearly: no other of their model whose rows show is
+    // clearly smoother.
     const auto may_lead = [&](const size_candidate& c) {
         return std::none_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), [&](const size_candidate& other) {
             return other.leader && other.shows_rows && other.kind == c.kind && other.format == c.format &&
-                   1.5 * other.roughness < c.roughness;
+                   clear_lead * other.roughness < c.roughness;
         });
     };
     for (std::size_t i = 0; i < end; ++i) {
