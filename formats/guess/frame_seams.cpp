@@ -269,34 +269,59 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
                    clear_lead * other.roughness < c.roughness;
         });
     };
+    // The one picture of `tall`'s pictures back to back, looked at closely, that `c`
+    // reads as its rows side by side, `side_by_side` of them (1: `c` itself); but not
+    // where `c` is far smoother: then it is rather `c` that is the picture. (A squarer
+    // reading is somewhat smoother for its shape alone.)
+    const auto tall_one = [&](const size_candidate& c, std::uint64_t side_by_side) -> const size_candidate* {
+        if (side_by_side == 1)
+            return &c;
+        const auto tall = std::find_if(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), [&](const size_candidate& t) {
+            return t.leader && same_model(t, c) && t.frames == 1 && t.width * side_by_side == c.width &&
+                   t.height == c.height * side_by_side;
+        });
+        return tall == candidates.begin() + static_cast<std::ptrdiff_t>(end) || 2 * c.roughness < tall->roughness ? nullptr
+                                                                                                               : &*tall;
+    };
+    std::vector<size_candidate> added;
     for (std::size_t i = 0; i < end; ++i) {
-        if (!candidates[i].shows_rows || candidates[i].frames != 1 || !may_lead(candidates[i]))
+        size_candidate& c = candidates[i];
+        if (!c.shows_rows || c.frames != 1 || !may_lead(c))
             continue;
-        const frames_seen seen = look_for_frames(candidates[i], read);
-        bytes_read += seen.bytes_read;
-        if (seen.failed)
-            return seen.failed;
-        if (seen.frames == 1)
-            continue;
-        size_candidate first = candidates[i];
-        first.height /= seen.frames;
-        first.frames = seen.frames;
-        first.found = true;
-        first.may_be_frames = true;
-        // The one picture is unsure, and so are its rows side by side, but where they are
-        // far smoother: then it is rather they that are the picture. (A squarer reading is
-        // somewhat smoother for its shape alone.)
-        const size_candidate& tall = candidates[i];
+        for (const std::uint64_t side_by_side : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}}) {
+            const size_candidate* const tall = tall_one(c, side_by_side);
+            if (!tall)
+                continue;
+            const frames_seen seen = look_for_frames(*tall, read);
+            bytes_read += seen.bytes_read;
+            if (seen.failed)
+                return seen.failed;
+            if (seen.frames == 1)
+                continue;
+            c.may_be_frames = true;
+            size_candidate first = *tall;
+            first.height /= seen.frames;
+            first.frames = seen.frames;
+            first.found = true;
+            first.may_be_frames = true;
+            const auto same = [&](const size_candidate& other) {
+                return same_model(other, first) && other.width == first.width && other.height == first.height &&
+                       other.frames == first.frames;
+            };
+            if (std::none_of(candidates.begin(), candidates.end(), same) && std::none_of(added.begin(), added.end(), same))
+                added.push_back(first);
+            break;
+        }
+    }
+    // The one picture is unsure where its pictures are, and so are its rows side by side.
+    for (const size_candidate& first : added)
         for (size_candidate& c : candidates)
             if (same_model(c, first) && c.frames == 1 && c.width % first.width == 0 &&
-                c.width * c.height == tall.width * tall.height && !(2 * c.roughness < tall.roughness))
+                c.width * c.height == first.width * first.height * first.frames &&
+                (c.width == first.width || tall_one(c, c.width / first.width)))
                 c.may_be_frames = true;
-        const bool listed = std::any_of(candidates.begin(), candidates.end(), [&](const size_candidate& c) {
-            return same_model(c, first) && c.width == first.width && c.height == first.height && c.frames == first.frames;
-        });
-        if (!listed)
-            candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(looked_at++), first);
-    }
+    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(end), added.begin(), added.end());
+    looked_at += added.size();
     return {};
 }
 
