@@ -127,7 +127,7 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
     unsigned char a[most_compared], b[most_compared];
     varied = 0;
     bool repeated = false;
-    constexpr std::uint64_t rows_looked_at = 4;
+    constexpr std::uint64_t rows_looked_at = 6;
     for (std::uint64_t k = 0; k < rows_looked_at; ++k) {
         const std::uint64_t r = height + k * (height - 1) / (rows_looked_at - 1);
         if (failure f = rows.row(r, {a, bytes}))
@@ -271,8 +271,9 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
     };
     // The one picture of `tall`'s pictures back to back, looked at closely, that `c`
     // reads as its rows side by side, `side_by_side` of them (1: `c` itself); but not
-    // where `c` is far smoother: then it is rather `c` that is the picture. (A squarer
-    // reading is somewhat smoother for its shape alone.)
+    // where `c` is 4 times as smooth: then it is rather `c` that is the picture. (A
+    // squarer reading is smoother for its shape alone, and rows two apart of a smooth
+    // picture are about as alike as rows one apart.)
     const auto tall_one = [&](const size_candidate& c, std::uint64_t side_by_side) -> const size_candidate* {
         if (side_by_side == 1)
             return &c;
@@ -280,7 +281,7 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
             return t.leader && same_model(t, c) && t.frames == 1 && t.width * side_by_side == c.width &&
                    t.height == c.height * side_by_side;
         });
-        return tall == candidates.begin() + static_cast<std::ptrdiff_t>(end) || 2 * c.roughness < tall->roughness ? nullptr
+        return tall == candidates.begin() + static_cast<std::ptrdiff_t>(end) || 4 * c.roughness < tall->roughness ? nullptr
                                                                                                                : &*tall;
     };
     std::vector<size_candidate> added;
