@@ -34,11 +34,7 @@ byte_reader packed_view(const byte_reader& read, std::uint64_t start, std::uint6
     };
 }
 
-// The bytes a pixel of a candidate takes in a line, and a row's lines.
-std::uint64_t line_pixel_bytes(layout kind, const sample_format* format)
-{
-    return format ? format->pixel_bytes() : kind == layout::cpi ? rgb24.pixel_bytes() : 1;
-}
+// A row's lines in a candidate.
 std::uint64_t lines_a_row(layout kind, const sample_format* format)
 {
     return format || kind == layout::cpi || kind == layout::planes ? 1 : rgb24.channels();

@@ -39,9 +39,8 @@ class row_lines {
 public:
     row_lines(const size_candidate& c, const byte_reader& read) : read_(read)
     {
-        const std::uint64_t pixel = c.format ? c.format->pixel_bytes() : c.kind == layout::cpi ? rgb24.pixel_bytes() : 1;
-        const std::uint64_t line = c.width * pixel;
-        const std::uint64_t pitch = c.stride != 0 ? c.stride : line;
+        const std::uint64_t line = c.width * line_pixel_bytes(c.kind, c.format);
+        const std::uint64_t pitch = line_pitch(c);
         step_ = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;
         start_ = c.offset;
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));

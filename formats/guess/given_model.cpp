@@ -8,16 +8,6 @@
 
 namespace rgbconv {
 
-std::uint64_t line_pitch(const size_candidate& c)
-{
-    if (c.stride != 0)
-        return c.stride;
-    // As the guess's sampling lays a candidate's lines: whole pixels of one file, or one
-    // sample of each pixel in each line of the planar layouts.
-    const std::uint64_t pixel = c.format ? c.format->pixel_bytes() : c.kind == layout::cpi ? rgb24.pixel_bytes() : 1;
-    return c.width * pixel;
-}
-
 bool agrees(const size_candidate& c, const given_model& given)
 {
     return (!given.format || format_of(c) == *given.format) && (!given.offset || c.offset == *given.offset) &&

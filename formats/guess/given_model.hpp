@@ -28,9 +28,6 @@ struct given_model {
     std::uint64_t header() const { return offset.value_or(0); }
 };
 
-// The bytes from one line of a candidate to the next.
-std::uint64_t line_pitch(const size_candidate& c);
-
 // Whether candidate `c` is of the model given.
 bool agrees(const size_candidate& c, const given_model& given);
 

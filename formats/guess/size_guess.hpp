@@ -71,6 +71,19 @@ inline const sample_format& format_of(const size_candidate& c)
     return c.format ? *c.format : packed_rgb24();
 }
 
+// The bytes a pixel of a candidate takes in one of its lines: whole pixels in a layout of
+// one file, one sample of each pixel in each line of the planar layouts.
+inline std::uint64_t line_pixel_bytes(layout kind, const sample_format* format)
+{
+    return format ? format->pixel_bytes() : kind == layout::cpi ? rgb24.pixel_bytes() : 1;
+}
+
+// The bytes from one line of a candidate to the next.
+inline std::uint64_t line_pitch(const size_candidate& c)
+{
+    return c.stride != 0 ? c.stride : c.width * line_pixel_bytes(c.kind, c.format);
+}
+
 // The raw file model (geometry.hpp) that reads a candidate: its stride where its lines
 // are padded, its header, and the first of its pictures where there are several.
 inline raw_file_model model_of(const size_candidate& c)

@@ -19,8 +19,7 @@ bool packed(const size_candidate& c)
 // Whether the packed lines of `c` are lines of `found` side by side, its padding with them.
 bool lines_side_by_side(const size_candidate& c, const size_candidate& found)
 {
-    const std::uint64_t pitch = found.stride != 0 ? found.stride : found.width * format_of(found).pixel_bytes();
-    return c.kind == layout::cpi && found.kind == layout::cpi && (c.width * format_of(c).pixel_bytes()) % pitch == 0;
+    return c.kind == layout::cpi && found.kind == layout::cpi && (c.width * format_of(c).pixel_bytes()) % line_pitch(found) == 0;
 }
 
 }  // namespace
