@@ -14,7 +14,9 @@ Used by bench/guess_accuracy.py for its first corpus.
 """
 
 import glob
+import operator
 import os
+import re
 import struct
 import subprocess
 
@@ -22,7 +24,8 @@ SIZES = [(240, 320), (320, 240), (480, 800), (1023, 677), (1280, 720), (1366, 76
 QUICK_SIZES = [(320, 240), (1023, 677)]
 PICTURES = ["rose:", "wizard:", "logo:", "netscape:", "granite:", "-seed 3 plasma:fractal", "pattern:bricks",
             "pattern:checkerboard"]
-FORMATS = {"rgb24": 3, "rgba": 4, "bgr0": 4, "rgb48le": 6}
+FORMATS = {"rgb24": 3, "rgba": 4, "bgr0": 4, "rgb48le": 6, "rgb565le": 2, "gray": 1, "gray16le": 2}
+WIDENED = ("rgb48le", "gray16le")  # formats of 16-bit samples, scaled from the source itself
 HEADERS = [12, 16, 54, 512, 4096]
 ALIGNMENTS = [4, 16, 64]
 TEXT = ("The guess reads a few blocks of the file and finds where its rows repeat. "
@@ -49,10 +52,13 @@ def picture(source, width, height, path):
     return open(path, "rb").read()
 
 
-def widened(source, width, height, path):
-    """The same as 16-bit samples, little-endian, as ImageMagick scales them."""
+def widened(source, width, height, path, fmt="rgb48le"):
+    """The same as 16-bit samples, little-endian, as ImageMagick scales them: rgb48le, or
+    gray16le of ImageMagick's luma."""
+    grey = ["-colorspace", "gray"] if fmt == "gray16le" else []
     args = ["convert", *source.split(), "-resize", f"{width}x{height}^", "-gravity", "center",
-            "-extent", f"{width}x{height}", "-depth", "16", "-endian", "LSB", f"rgb:{path}"]
+            "-extent", f"{width}x{height}", *grey, "-depth", "16", "-endian", "LSB",
+            f"{'gray' if grey else 'rgb'}:{path}"]
     if source.startswith(("text:", "pattern:")) or run(args).returncode != 0:
         return None
     return open(path, "rb").read()
@@ -73,10 +79,35 @@ def scrolled(rgb, other, width, height):
     return rgb[cut:] + other[len(other) - cut:]
 
 
-def pixels_of(rgb, fmt):
-    """The rows of rgb24 bytes in a sample format of 8-bit samples."""
+def truncated_565(rgb):
+    """rgb24 bytes as rgb565le, each sample's top bits kept."""
+    red, green, blue = rgb[0::3], rgb[1::3], rgb[2::3]
+    out = bytearray(len(rgb) // 3 * 2)
+    out[0::2] = bytes(map(operator.or_, green.translate(table(lambda v: v << 3 & 0xe0)),
+                          blue.translate(table(lambda v: v >> 3))))
+    out[1::2] = bytes(map(operator.or_, red.translate(table(lambda v: v & 0xf8)),
+                          green.translate(table(lambda v: v >> 5))))
+    return bytes(out)
+
+
+def pixels_of(rgb, fmt, width=0, height=0, folder=None, dithered=False):
+    """The rows of rgb24 bytes in a sample format of 8-bit samples or in rgb565le; grey is
+    ImageMagick's luma; 5-6-5 each sample's top bits, or ffmpeg's, which dithers."""
     if fmt == "rgb24":
         return rgb
+    if fmt == "rgb565le" and not dithered:
+        return truncated_565(rgb)
+    if fmt in ("gray", "rgb565le"):
+        source, target = os.path.join(folder, "in.rgb"), os.path.join(folder, "in.out")
+        open(source, "wb").write(rgb)
+        if fmt == "gray":
+            args = ["convert", "-size", f"{width}x{height}", "-depth", "8", f"rgb:{source}", "-colorspace", "gray",
+                    "-depth", "8", f"gray:{target}"]
+        else:
+            args = ["ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", f"{width}x{height}",
+                    "-i", source, "-f", "rawvideo", "-pix_fmt", "rgb565le", "-y", target]
+        run(args, check=True)
+        return open(target, "rb").read()
     out = bytearray(len(rgb) // 3 * 4)
     if fmt == "rgba":
         out[0::4], out[1::4], out[2::4], out[3::4] = rgb[0::3], rgb[1::3], rgb[2::3], b"\xff" * (len(rgb) // 3)
@@ -116,6 +147,35 @@ def variants(index, width, pixel):
     return found
 
 
+def table(op):
+    return bytes(op(v) for v in range(256))
+
+
+def same_pixels(out_path, fmt, rows, swapped=False):
+    """Whether the P6 file rgbconv wrote holds rows of grey, 16-bit grey or 5-6-5, compared
+    field by field (so however the fields are widened to 8 or 16 bits), red and blue swapped
+    if asked."""
+    data = open(out_path, "rb").read()
+    start = re.match(rb"P6\s+\d+\s+\d+\s+(\d+)\s", data)
+    if not start:
+        return False
+    wide = int(start.group(1)) > 255
+    data = data[start.end():]
+    step = 6 if wide else 3
+    red, green, blue = data[0::step], data[step // 3::step], data[2 * step // 3::step]
+    if fmt == "gray":
+        return not wide and red == green == blue == rows
+    if fmt == "gray16le":
+        return wide and red == green == blue == rows[1::2] and data[1::6] == rows[0::2]
+    if swapped:
+        red, blue = blue, red
+    low, high = rows[0::2], rows[1::2]  # rgb565le: rrrrrggg gggbbbbb, the low byte first
+    return (not wide and red.translate(table(lambda v: v >> 3)) == high.translate(table(lambda v: v >> 3)) and
+            blue.translate(table(lambda v: v >> 3)) == low.translate(table(lambda v: v & 31)) and
+            green.translate(table(lambda v: v >> 5)) == high.translate(table(lambda v: v & 7)) and
+            green.translate(table(lambda v: v >> 2 & 7)) == low.translate(table(lambda v: v >> 5)))
+
+
 def guess_line(rgbconv, path):
     lines = run([rgbconv, "--guess", path]).stdout.decode().splitlines()
     if not lines:
@@ -134,13 +194,18 @@ def guess_line(rgbconv, path):
 def family(fmt):
     """The bytes a pixel and the channels of a format's name."""
     return {"rgb24": (3, 3), "bgr24": (3, 3), "rgba": (4, 4), "bgra": (4, 4), "argb": (4, 4), "abgr": (4, 4),
-            "rgb0": (4, 3), "bgr0": (4, 3), "0rgb": (4, 3), "0bgr": (4, 3)}.get(
-        fmt, (6, 3) if fmt.startswith("rgb48") else (8, 4) if fmt.startswith("rgba64") else (0, 0))
+            "rgb0": (4, 3), "bgr0": (4, 3), "0rgb": (4, 3), "0bgr": (4, 3), "gray": (1, 1)}.get(
+        fmt, (6, 3) if fmt[:5] in ("rgb48", "bgr48") else (8, 4) if fmt[:6] in ("rgba64", "bgra64") else
+        (2, 1) if fmt.startswith("gray16") else (2, 3) if fmt[3:6] in ("565", "555") else (0, 0))
 
 
-def run_dumps(rgbconv, quick, folder, only=None):
-    """Builds and scores the dumps in `folder`, or those whose label starts with `only`;
-    prints their table; returns the wrong picks."""
+def channels(fmt):
+    return 4 if fmt == "rgba" else 1 if fmt.startswith("gray") else 3
+
+
+def run_dumps(rgbconv, quick, folder, only=None, formats=None):
+    """Builds and scores the dumps in `folder`, or those whose label starts with `only` and
+    whose format is among `formats`; prints their table; returns the wrong picks."""
     photos = sorted(glob.glob("/usr/share/backgrounds/mate/nature/*.jpg"))[:4]
     fonts = ["text:Nimbus-Sans-Regular", "text:Nimbus-Mono-PS-Regular", "text:URW-Bookman-Light"]
     sources = PICTURES + photos + fonts
@@ -167,20 +232,22 @@ def run_dumps(rgbconv, quick, folder, only=None):
                  f"{folder}/truth.ppm"], check=True)
             truth = open(f"{folder}/truth.ppm", "rb").read()
             for fmt, pixel in FORMATS.items():
-                if fmt == "rgb48le":
-                    rows = widened(source, width, height, os.path.join(folder, "pic16.rgb"))
+                if formats and fmt not in formats:
+                    continue
+                if fmt in WIDENED:
+                    rows = widened(source, width, height, os.path.join(folder, "pic16.rgb"), fmt)
                     if rows is None:
                         continue
-                    second = None
                 else:
-                    rows = pixels_of(rgb, fmt)
+                    dithered = case % 2 == 1  # half of the 5-6-5 dumps
+                    rows = pixels_of(rgb, fmt, width, height, folder, dithered)
                 case += 1
                 for label, stride, offset, frames in variants(case, width, pixel):
                     if only and not label.startswith(only):
                         continue
                     second = None
-                    if frames < 0 and fmt != "rgb48le" and seconds[label] is not None:
-                        second = pixels_of(seconds[label], fmt)
+                    if frames < 0 and fmt not in WIDENED and seconds[label] is not None:
+                        second = pixels_of(seconds[label], fmt, width, height, folder, dithered)
                     if frames < 0 and second is None:
                         continue
                     pictures = [rows, second] if frames < 0 else [rows] * frames
@@ -195,7 +262,7 @@ def run_dumps(rgbconv, quick, folder, only=None):
                              found.get("stride") == stride and found.get("offset", 0) == offset and
                              found.get("frames", 1) == abs(frames))
                     tally["found"] += right
-                    tally["family"] += family(found.get("format", "")) == (pixel, 4 if fmt == "rgba" else 3)
+                    tally["family"] += family(found.get("format", "")) == (pixel, channels(fmt))
                     tally["clear"] += clear
                     if not right:
                         misses.append(f"{source} {width}x{height} {fmt} {label}: {found}")
@@ -205,6 +272,17 @@ def run_dumps(rgbconv, quick, folder, only=None):
                     if run([rgbconv, "-s", "auto", path, out]).returncode != 0:
                         continue
                     tally["picked"] += 1
+                    if fmt in ("gray", "gray16le", "rgb565le"):
+                        if same_pixels(out, fmt, rows):
+                            continue
+                        if same_pixels(out, fmt, rows, swapped=True):
+                            tally["swapped"] += 1
+                        else:
+                            tally["wrong"] += 1
+                            wrong += 1
+                            picks.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture, "
+                                         f"guessed {found}")
+                        continue
                     if fmt == "rgb48le":
                         run(["convert", out, "-depth", "8", f"{folder}/auto8.ppm"], check=True)
                         run(["convert", "-size", f"{width}x{height}", "-depth", "16", "-endian", "LSB",
@@ -250,6 +328,7 @@ if __name__ == "__main__":
     parser.add_argument("rgbconv")
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--only", help="the dumps whose label starts so, such as '2 '")
+    parser.add_argument("--formats", nargs="+", choices=FORMATS, help="the dumps of these sample formats")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as scratch:
-        run_dumps(os.path.abspath(options.rgbconv), options.quick, scratch, options.only)
+        run_dumps(os.path.abspath(options.rgbconv), options.quick, scratch, options.only, options.formats)
