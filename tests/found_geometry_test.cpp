@@ -43,6 +43,14 @@ bytes pixel_of(const std::string& format, const bytes& planar, std::size_t pixel
         };
         return {low(0), r, low(1), g, low(2), b};
     }
+    if (format == "gray")
+        return {g};
+    if (format == "gray16le")  // as rgb48le, green alone
+        return {pixel_of("rgb48le", planar, pixels, i)[2], g};
+    if (format == "rgb565le") {  // each sample's top bits: rrrrrggg gggbbbbb, low byte first
+        const unsigned word = (r >> 3u) << 11u | (g >> 2u) << 5u | b >> 3u;
+        return {static_cast<unsigned char>(word & 0xff), static_cast<unsigned char>(word >> 8u)};
+    }
     return {r, g, b};
 }
 
@@ -115,6 +123,15 @@ const dump_case dumps[] = {
     {"rgb24_two_pictures", "rgb24", 320, 240, 0, 0, 2, dump_case::another},
     {"rgba_two_pictures", "rgba", 240, 320, 0, 0, 2, dump_case::another},
     {"rgb24_two_pictures_after_a_header", "rgb24", 333, 217, 0, 512, 2, dump_case::another},
+    {"gray_rows_padded_to_16", "gray", 333, 217, 336, 0, 1},
+    {"gray16_rows_padded_to_4", "gray16le", 333, 217, 668, 0, 1},
+    {"rgb565_rows_padded_to_64", "rgb565le", 333, 217, 704, 0, 1},
+    {"rgb565_header_4096", "rgb565le", 320, 240, 0, 4096, 1},
+    {"gray16_three_equal_frames", "gray16le", 320, 240, 0, 0, 3},
+    {"rgb24_three_equal_frames", "rgb24", 320, 240, 0, 0, 3},
+    {"rgb565_two_pictures", "rgb565le", 320, 240, 0, 0, 2, dump_case::another},
+    {"gray16_two_pictures", "gray16le", 240, 320, 0, 0, 2, dump_case::another},
+    {"gray_two_pictures", "gray", 320, 240, 0, 0, 2, dump_case::another},
 };
 
 class found_geometry : public ::testing::TestWithParam<dump_case> {

@@ -40,6 +40,13 @@ std::uint64_t lines_a_row(layout kind, const sample_format* format)
     return format || kind == layout::cpi || kind == layout::planes ? 1 : rgb24.channels();
 }
 
+// Whether `frames` of grey `format` may be the planes of a planar picture, the one
+// layout of several planes weighed, which has 8-bit samples.
+bool three_planes_of(const sample_format* format, const frames_found& frames)
+{
+    return format && format->grey() && format->sample_bytes == 1 && frames.frames == rgb24.channels();
+}
+
 // Adds the candidates of one pitch; the first, likeliest, also takes away those it
 // shows wrong.
 using shown_wrong_test = std::function<bool(const size_candidate&)>;
@@ -101,6 +108,11 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     bytes_read += suggested.bytes_read;
     if (suggested.failed)
         return suggested.failed;
+    // The formats the whole file's bytes suggest are weighed too: padding and a header
+    // change its bytes' statistics little, but a view of few changes may show none.
+    for (const size_candidate& c : guess.candidates)
+        if (c.format && std::find(suggested.formats.begin(), suggested.formats.end(), c.format) == suggested.formats.end())
+            suggested.formats.push_back(c.format);
     suggested.formats = formats_weighed(suggested.formats, given);
     std::vector<std::pair<layout, const sample_format*>> models;
     for (const layout kind : kinds)
@@ -145,9 +157,9 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             bytes_read += frames.bytes_read;
             if (frames.failed)
                 return frames.failed;
-            // Three grey pictures back to back are a planar picture's planes, which the
-            // planar layout reads: a grey picture's three equal ones too.
-            if (format && format->grey() && frames.frames == rgb24.channels())
+            // Three 8-bit grey pictures back to back are a planar picture's planes, which
+            // the planar layout reads: a grey picture's three equal ones too.
+            if (three_planes_of(format, frames))
                 frames = {};
         }
         const std::uint64_t height = lines / per_row;
@@ -181,7 +193,8 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
                                      other.offset == c.offset && other.stride == c.stride;
                 return padding_read || header_read || stacked;
             });
-        if (zero_margin && first)
+        // Padding or a flat column: the lines read as packed with it are no likelier.
+        if ((zero_margin || (*padding > 0 && !padding_sure)) && first)
             for (size_candidate& other : guess.candidates)
                 if (other.kind == kind && other.format == format && other.width * pixel == pitch.stride)
                     other.unsure = true;
@@ -189,8 +202,12 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             size_candidate first = c;
             first.height = height / frames.frames;
             first.frames = frames.frames;
-            // Three equal pictures are the planes of a grey planar picture as well.
+            // Three equal pictures are the planes of a grey planar picture as well, which
+            // shows them only where they are 8-bit grey (whose three are not weighed).
             first.unsure = first.unsure || (frames.equal && frames.frames == rgb24.channels());
+            if (frames.equal && frames.frames == rgb24.channels())
+                for (size_candidate& other : guess.candidates)
+                    other.unsure = other.unsure || (other.kind == layout::rgb && !other.format);
             added.push_back(first);
         }
         if (frames.equal)

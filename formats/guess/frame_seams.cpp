@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
         pieces_ = compared_ < most_compared ? 1 : pieces;
         piece_gap_ = pieces_ > 1 ? (line - piece_bytes) / (pieces_ - 1) : 0;
+        // Of 16-bit samples and words, the high bytes alone: the low ones change as much
+        // within a picture as at its seam, the more where fields of a few bits are dithered.
+        if (const sample_format& format = format_of(c); format.sample_bytes == 2) {
+            piece_gap_ -= piece_gap_ % 2;
+            high_byte_ = format.big_endian ? 0 : 1;
+        }
     }
 
     std::size_t compared() const { return compared_; }
@@ -69,7 +76,14 @@ public:
             return f;
         if (failure f = row(s, {b, compared_}))
             return f;
-        mean = mean_difference({a, compared_}, {b, compared_});
+        if (!high_byte_) {
+            mean = mean_difference({a, compared_}, {b, compared_});
+            return {};
+        }
+        double sum = 0;
+        for (std::size_t i = *high_byte_; i < compared_; i += 2)
+            sum += std::abs(a[i] - b[i]);
+        mean = sum / static_cast<double>(compared_ / 2);
         return {};
     }
 
@@ -85,6 +99,7 @@ private:
     std::size_t compared_ = 0;
     std::size_t pieces_ = 1;
     std::uint64_t piece_gap_ = 0;
+    std::optional<std::size_t> high_byte_;  // of each pair, the only one compared
     std::uint64_t bytes_read_ = 0;
 };
 

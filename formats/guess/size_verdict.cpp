@@ -16,10 +16,12 @@ bool packed(const size_candidate& c)
     return c.offset == 0 && c.stride == 0 && c.frames == 1;
 }
 
-// Whether the packed lines of `c` are lines of `found` side by side, its padding with them.
+// Whether the packed rows of `c`, pixel or line interleaved, are lines of `found` side by
+// side, its padding with them.
 bool lines_side_by_side(const size_candidate& c, const size_candidate& found)
 {
-    return c.kind == layout::cpi && found.kind == layout::cpi && (c.width * format_of(c).pixel_bytes()) % line_pitch(found) == 0;
+    const std::uint64_t row_bytes = c.width * format_of(c).pixel_bytes();
+    return (c.kind == layout::cpi || c.kind == layout::cli) && found.kind == layout::cpi && row_bytes % line_pitch(found) == 0;
 }
 
 }  // namespace
