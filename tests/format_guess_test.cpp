@@ -180,6 +180,40 @@ TEST(formats_to_weigh, takes_a_grey_picture_for_grey_not_for_rgb24_of_a_third_it
     EXPECT_EQ(guess.verdict, guess_verdict::clear);
 }
 
+// A grey picture of flat areas with short ramps between them, as a drawing scaled up: its
+// bytes change at a few edges, whose sizes make a period of 3 by chance, though how often
+// they change shows none. It is grey, not rgb24 of a third of its width.
+TEST(formats_to_weigh, takes_a_grey_picture_of_flat_areas_for_grey)
+{
+    constexpr int width = 480, height = 800, block = 37, ramp = 5;
+    const auto along = [](int x, std::size_t& area, double& weight) {
+        area = static_cast<std::size_t>(x / block + 1);
+        weight = x % block < ramp ? (x % block + 1) / static_cast<double>(ramp) : 1.0;
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::vector<double>> level(std::size_t{height / block + 2}, std::vector<double>(std::size_t{width / block + 2}));
+        for (auto& row : level)
+            for (double& l : row)
+                l = static_cast<double>(random() % 256);
+        bytes file;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::size_t i = 0, j = 0;
+                double wx = 0, wy = 0;
+                along(x, i, wx);
+                along(y, j, wy);
+                const auto row = [&](std::size_t r) { return level[r][i - 1] * (1 - wx) + level[r][i] * wx; };
+                file.push_back(static_cast<unsigned char>(row(j - 1) * (1 - wy) + row(j) * wy + 0.5));
+            }
+        const size_guess guess = guess_size(file.size(), raw_layouts, reader_of(file));
+        ASSERT_FALSE(guess.candidates.empty());
+        const size_candidate& best = guess.candidates.front();
+        EXPECT_EQ(std::to_string(best.width) + "x" + std::to_string(best.height) + " " + format_of(best).name,
+                  "480x800 gray") << seed;
+    }
+}
+
 TEST(formats_to_weigh, suggests_none_for_rgb24_whose_bytes_merely_look_alike)
 {
     // A photograph; the same in grey; black with white lines every 8 pixels, whose every

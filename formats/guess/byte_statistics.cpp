@@ -14,13 +14,15 @@ namespace {
 
 constexpr std::size_t places = 12;  // a multiple of every pixel's bytes looked for
 
-// The mean |b[i] - b[i + lag]| by i's place among every 12.
-std::array<double, places> changes_by_place(byte_blocks blocks, std::size_t lag)
+// The mean |b[i] - b[i + lag]| by i's place among every 12; or, `counted`, the share of
+// the bytes at each place that differ from the one `lag` on.
+std::array<double, places> changes_by_place(byte_blocks blocks, std::size_t lag, bool counted = false)
 {
     std::array<double, places> sum{}, count{};
     for (const std::span<const unsigned char> block : blocks)
         for (std::size_t i = 0; i + lag < block.size(); ++i) {
-            sum[i % places] += std::abs(block[i] - block[i + lag]);
+            const int change = std::abs(block[i] - block[i + lag]);
+            sum[i % places] += counted ? change != 0 : change;
             ++count[i % places];
         }
     for (std::size_t p = 0; p < places; ++p)
@@ -59,6 +61,8 @@ double period_shown(const std::array<double, places>& by_place, std::size_t peri
 
 // Changes at the places of a period differing by less are chance, or the picture's.
 constexpr double plain = 1.25;
+// How often the bytes change, at the places of a period differing by less: chance.
+constexpr double no_period = 1.2;
 
 // How much the fields of the words change from one to the next, read as `format`: the
 // roughest field's mean change as a share of its largest value, over the words unlike
@@ -139,14 +143,26 @@ bool looks_grey(byte_blocks blocks)
     // Three bytes of a grey rgb24 pixel are alike, the third unlike the next pixel's
     // first; a pixel of 2 or 4 bytes shows in its high bytes and its alpha or padding.
     // A picture scaled up or dithered may show a period of 2 or 4 of its own, weaker.
+    // A picture of flat areas changes at a few edges, whose sizes make a period of
+    // chance; how often the bytes change shows none: a grey rgb24 pixel's do at the third.
     const double two = std::max(period_shown(next, 2), period_shown(changes_by_place(blocks, 2), 2));
     const double four = period_shown(next, 4);
-    if (period_shown(next, 3) > plain || two > 4 || four > 4)
+    const bool three = period_shown(next, 3) > plain && period_shown(changes_by_place(blocks, 1, true), 3) > no_period;
+    if (three || two > 4 || four > 4)
         return false;
     // Neighbours alike, as a picture's are; a sharp one, as text, changes as much to
     // its neighbour as further, but then shows no period at all.
     const double further = std::min(mean_of(changes_by_place(blocks, 3)), mean_of(changes_by_place(blocks, 4)));
     return to_next < 0.9 * further || (two < 1.1 && four < 1.1 && period_shown(next, 3) < 1.1);
+}
+
+bool changes_show_no_pixel(byte_blocks blocks)
+{
+    const std::array<double, places> changed = changes_by_place(blocks, 1, true);
+    if (!(mean_of(changed) > 0))
+        return false;
+    return period_shown(changed, 2) <= no_period && period_shown(changed, 3) <= no_period &&
+           period_shown(changed, 4) <= no_period;
 }
 
 const sample_format* packed_format_shown(byte_blocks blocks)

@@ -28,6 +28,12 @@ using byte_blocks = std::span<const std::span<const unsigned char>>;
 // period at all.
 bool looks_grey(byte_blocks blocks);
 
+// Whether how often the bytes change shows no pixel of 2, 3 or 4 bytes, as in grey bytes:
+// then rgb24 read from them may be a grey picture in pixels of three of its samples.
+// A grey rgb24 picture's bytes change only from a pixel to the next, rgba's alpha never,
+// the high byte of 16-bit samples seldom.
+bool changes_show_no_pixel(byte_blocks blocks);
+
 // The packed format whose fields the words of the blocks show, of red in the high bits
 // (rgb565le, rgb555be, ...: the blue-first order looks the same); none where the bytes
 // show no period of 2, one of 3 or 4, or no packed format's fields stand out as smooth.

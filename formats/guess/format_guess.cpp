@@ -151,6 +151,7 @@ suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& 
         each[j] = {bytes.data() + j * block, block};
     }
     suggested.bytes_read = bytes.size();
+    suggested.grey_possible = changes_show_no_pixel(each);
     if (file_bytes % 4 == 0)
         suggested.formats = four_byte_formats(bytes);
     if (suggested.formats.empty() && file_bytes % 2 == 0)

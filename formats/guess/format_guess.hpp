@@ -25,6 +25,8 @@ namespace rgbconv {
 // none for a file too short to tell.
 struct suggested_formats {
     std::vector<const sample_format*> formats;
+    // How often the bytes change shows no pixel: rgb24 read from them may be grey.
+    bool grey_possible = false;
     failure failed;
     std::uint64_t bytes_read = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "formats/guess/byte_reader.hpp"
 #include "formats/guess/size_guess.hpp"
 
 namespace rgbconv {
@@ -26,5 +27,16 @@ std::vector<size_candidate> drop_grey_readings_of_colour(size_guess& guess);
 // it: none reads its bytes near as smoothly, as a grey picture whose thirds it took for
 // planes would.
 bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& guess);
+
+// The first of `guess` does not lead clearly beside a grey reading of its bytes that was
+// dropped: that is listed again, among the others by its roughness.
+void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dropped);
+
+// Where the first of `guess` leads clearly in rgb24 and the bytes may be grey though
+// no grey format was weighed, as in a picture of a few flat areas: the grey picture
+// of 8-bit samples whose pixels of three samples, rows of three lines or thirds it
+// reads, looked at as closely. Where that is not much rougher, the lead is not clear,
+// and the grey reading is listed after the first, or before it where smoother.
+failure weigh_grey_reading(size_guess& guess, const byte_reader& read);
 
 }  // namespace rgbconv

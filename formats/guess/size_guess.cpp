@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "formats/guess/channel_joins.hpp"
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
 #include "formats/guess/frame_seams.hpp"
 #include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
+#include "formats/guess/halves_alike.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
 #include "formats/pixel.hpp"
@@ -253,6 +255,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
             for (const layout kind : kinds)
                 guess.candidates.push_back({size.width, size.height, kind});
     std::uint64_t bytes_read = 0;
+    bool grey_possible = false;
     // A file of more bytes than the most pixels of rgb24 is of too many pixels in any
     // format that the bytes could suggest, for a guess as for a conversion.
     if (std::find(kinds.begin(), kinds.end(), layout::cpi) != kinds.end() && file_bytes <= 3 * most_pixels_guessed) {
@@ -262,6 +265,7 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         if ((guess.failed = suggested.failed))
             return guess;
         bytes_read = suggested.bytes_read;
+        grey_possible = suggested.grey_possible && suggested.formats.empty();
         for (const sample_format* format : formats_weighed(suggested.formats, given)) {
             // A format given is weighed only where the file is a whole number of its pixels.
             if (given.format && file_bytes % format->pixel_bytes() != 0)
@@ -343,13 +347,34 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         }
     }
     rank(guess, looked_at);
-    if (const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess); !dropped.empty()) {
+    const std::vector<size_candidate> dropped = drop_grey_readings_of_colour(guess);
+    if (!dropped.empty()) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at - dropped.size());
         if (guess.verdict == guess_verdict::clear && !sure_despite(dropped, guess))
             guess.verdict = guess_verdict::close;
     }
     guess.bytes_read += bytes_read + reader.bytes_read();
+    // Where the first is rgb24 and may be read as a grey picture: its lines or planes that
+    // join as smoothly as a grey picture's samples go on may be one; where the joins do
+    // not tell, or its pixels' bytes may be grey, the grey reading is weighed.
+    if (guess.verdict == guess_verdict::clear && !guess.candidates.front().format && !given.format) {
+        channel_joins joins = channel_joins::none;
+        if ((guess.failed = how_channels_join(guess.candidates.front(), read, joins, guess.bytes_read)))
+            return guess;
+        if (joins == channel_joins::smooth)
+            list_grey_reading(guess, dropped);
+        else if (joins == channel_joins::none && (grey_possible || guess.candidates.front().kind != layout::cpi))
+            if ((guess.failed = weigh_grey_reading(guess, read)))
+                return guess;
+    }
+    // Rows whose pieces are as alike as rows above each other may be a narrower picture's.
+    if (bool alike = false; guess.verdict == guess_verdict::clear) {
+        if ((guess.failed = pieces_alike(guess.candidates.front(), read, alike, guess.bytes_read)))
+            return guess;
+        if (alike)
+            guess.verdict = guess_verdict::close;
+    }
     return guess;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Where a line-interleaved or planar rgb24 candidate's channels join: the last sample of
+// a row's red line and the first of its green, the last row of the red plane and the
+// first of the green. A colour picture's channels join unlike, the right edge of its red
+// beside the left edge of its green; a grey picture read as channels goes on there as
+// smoothly as anywhere else, and is then as likely as the colour one.
+
+#include <cstdint>
+
+#include "formats/guess/byte_reader.hpp"
+#include "formats/guess/size_guess.hpp"
+
+namespace rgbconv {
+
+enum class channel_joins {
+    none,    // of no candidate of planes or lines, or too few joins that are not flat
+    smooth,  // as smoothly as its samples go on beside them
+    unlike,  // as a colour picture's
+};
+
+// How the channels of `c` join, an rgb24 candidate, in `joins`.
+failure how_channels_join(const size_candidate& c, const byte_reader& read, channel_joins& joins, std::uint64_t& bytes_read);
+
+}  // namespace rgbconv

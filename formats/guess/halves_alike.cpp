@@ -1,0 +1,79 @@
+// Whether a candidate's rows are rows side by side (halves_alike.hpp).
+
+#include "formats/guess/halves_alike.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "formats/pixel.hpp"
+
+namespace rgbconv {
+
+namespace {
+
+constexpr std::uint64_t rows_looked_at = 24;
+constexpr std::uint64_t run_bytes = 256;  // of each piece compared
+constexpr std::uint64_t fewest_columns = 8;  // of a piece
+
+// Sums of |a - b| of bytes compared, of 16-bit samples and words the high bytes alone:
+// the low ones change as much between unrelated samples as between neighbours.
+struct compared_bytes {
+    std::size_t first = 0;
+    std::size_t step = 1;
+};
+
+double difference(const unsigned char* a, const unsigned char* b, std::uint64_t bytes, compared_bytes which)
+{
+    double sum = 0;
+    for (std::uint64_t i = which.first; i < bytes; i += which.step)
+        sum += std::abs(a[i] - b[i]);
+    return sum;
+}
+
+}  // namespace
+
+failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& alike, std::uint64_t& bytes_read)
+{
+    alike = false;
+    const sample_format& format = format_of(c);
+    const std::uint64_t pixel = line_pixel_bytes(c.kind, c.format);
+    const std::uint64_t pitch = line_pitch(c);
+    const std::uint64_t step = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;  // to the next row's first line
+    const compared_bytes which = format.sample_bytes == 2 ? compared_bytes{format.big_endian ? 0u : 1u, 2} : compared_bytes{};
+    if (c.height < 2)
+        return {};
+    for (const std::uint64_t pieces : {std::uint64_t{2}, std::uint64_t{3}}) {
+        if (c.width % pieces != 0 || c.width / pieces < fewest_columns)
+            continue;
+        const std::uint64_t piece = c.width / pieces * pixel;
+        const std::uint64_t bytes = std::min(piece, run_bytes / pixel * pixel);
+        const std::uint64_t column = (piece - bytes) / 2 / pixel * pixel;
+        const std::uint64_t rows = std::min(c.height - 1, rows_looked_at);
+        double across = 0, down = 0;
+        std::array<unsigned char, run_bytes> row{}, next_piece{}, below{};
+        for (std::uint64_t i = 0; i < rows; ++i) {
+            const std::uint64_t r = rows > 1 ? i * (c.height - 2) / (rows - 1) : 0;
+            for (std::uint64_t k = 0; k + 1 < pieces; ++k) {
+                const std::uint64_t at = c.offset + r * step + k * piece + column;
+                if (failure f = read(0, at, row.data(), bytes))
+                    return f;
+                if (failure f = read(0, at + piece, next_piece.data(), bytes))
+                    return f;
+                if (failure f = read(0, at + step, below.data(), bytes))
+                    return f;
+                bytes_read += 3 * bytes;
+                across += difference(row.data(), next_piece.data(), bytes, which);
+                down += difference(row.data(), below.data(), bytes, which);
+            }
+        }
+        const double compared = static_cast<double>(rows * (pieces - 1) * bytes / which.step);
+        if (across / compared <= 1.5 * down / compared + 1) {
+            alike = true;
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace rgbconv

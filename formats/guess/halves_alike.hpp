@@ -1,0 +1,19 @@
+#pragma once
+// Whether a candidate's rows may be two or three rows of a narrower picture side by side:
+// a row's halves (or thirds) as alike as the row is to the one below, as the rows of a
+// picture above each other are. A picture's columns half a row apart are unlike far more.
+// Rows side by side show rows too, and where the narrower picture's own rows do not show,
+// as where an ordered dither alternates from a row to the next, the wider may be the
+// smoother.
+
+#include <cstdint>
+
+#include "formats/guess/byte_reader.hpp"
+#include "formats/guess/size_guess.hpp"
+
+namespace rgbconv {
+
+// Whether the rows of `c` split into 2 or 3 pieces as alike as rows above each other.
+failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& alike, std::uint64_t& bytes_read);
+
+}  // namespace rgbconv
