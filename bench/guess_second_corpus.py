@@ -40,6 +40,9 @@ DUMP_CATEGORIES = ["dumps: 8-bit RGB", "dumps: 8-bit with alpha or padding", "du
 
 
 class Runner:
+    # The pictures also written as framebuffer dumps (by dumps()); another corpus's runner names its own.
+    dumped = guess_pictures.DUMPED
+
     def __init__(self, rgbconv, folder):
         self.rgbconv, self.folder = rgbconv, folder
 
@@ -111,8 +114,6 @@ class Runner:
             cases += self.dumps(streams, picture, width, height, index, size_index, folder, misses)
         shutil.rmtree(folder)
         return cases, [m for m in misses if m]
-
-    dumped = guess_pictures.DUMPED
 
     def dumps(self, streams, picture, width, height, index, size_index, folder, misses):
         """The picture's framebuffer dumps, one a sample format."""
