@@ -21,7 +21,8 @@ import random
 import re
 import subprocess
 
-from guess_pictures import Picture, clamp, cover, literal
+import guess_pictures
+from guess_pictures import clamp, cover, literal
 
 SIZES = [(240, 320), (480, 272), (800, 480), (480, 854), (1280, 720), (1280, 800), (1440, 900),
          (1920, 1080), (600, 1024), (1005, 701), (555, 999), (1279, 719)]
@@ -35,6 +36,13 @@ BUBBLES = "/usr/share/games/frozen-bubble/gfx/balls"
 PINGUS = "/usr/share/games/pingus/data/images/pingus/player0"
 GNOME_ICONS, TANGO_ICONS = "/usr/share/icons/gnome", "/usr/share/icons/Tango"
 PHOTOS = {"bark": "Kleiber_by_Lukas_Baubkus.jpg", "sea": "Infinite-Sea_by_Aury88.jpg"}
+
+
+class Picture(guess_pictures.Picture):
+    """A picture of this corpus, drawn at its sizes unless told others."""
+
+    def __init__(self, category, name, label, draw, sizes=SIZES):
+        super().__init__(category, name, label, draw, sizes)
 
 
 def words():
