@@ -5,7 +5,7 @@ and as framebuffer dumps in the sample formats devices write.
 It is built, guessed, converted and scored as the second corpus is (guess_second_corpus.Runner,
 the same label rule and tables); only its pictures, its sizes and its dumps differ. Each dump
 picture is written in rgb565le, gray, gray16le, rgb48le, rgba, bgra, bgr0 and rgb24, each format
-taking one of VARIANTS in turn, shifted by size and picture: rows padded to a pitch aligned to 4,
+taking two of VARIANTS in turn, shifted by size and picture: rows padded to a pitch aligned to 4,
 16 or 64 bytes (a whole alignment more where the row is aligned already), a header of an odd or a
 round length, two frames alike or the second scrolled, and all three at once.
 """
@@ -47,29 +47,35 @@ class ThirdRunner(Runner):
     dumped = guess_third_pictures.DUMPED
 
     def dumps(self, streams, picture, width, height, index, size_index, folder, misses):
-        """The picture in each of DUMP_FORMATS, each with one of VARIANTS."""
+        """The picture in each of DUMP_FORMATS, each with two of VARIANTS, half the list apart."""
         cases = []
         for k, form in enumerate(DUMP_FORMATS):
-            variant = VARIANTS[(k + size_index + index) % len(VARIANTS)]
-            row = width * len(FORMATS[form].split())
-            stride = aligned_stride(row, variant["align"]) if "align" in variant else None
-            head = header(width * height + k, variant["header"]) if "header" in variant else b""
-            frames = 2 if "frames" in variant else 1
-            case = Case(dump_category(form), picture.name, picture.label, width, height, "cpi", form, stride,
-                        len(head), frames)
-            if variant.get("frames") == "alike":
-                body = dump(streams.pack(form), row, height, stride) * 2
-            else:
-                body = dump(streams.pack(form), row, height, stride, frames=frames)
-            path = os.path.join(folder, "dump.raw")
-            with open(path, "wb") as out:
-                out.write(head + body)
-            misses.append(self.guess(case, path))
-            misses.append(self.auto(case, path, streams.expected(form), tolerance(form),
-                                    fallback=os.path.join(folder, "dump.cpi")))
-            os.remove(path)
-            cases.append(case)
+            for half in (0, len(VARIANTS) // 2):
+                turn = k + size_index + index + half
+                cases.append(self.dump_case(streams, picture, width, height, form, VARIANTS[turn % len(VARIANTS)],
+                                            turn, folder, misses))
         return cases
+
+    def dump_case(self, streams, picture, width, height, form, variant, seed, folder, misses):
+        """One dump of the picture, guessed and converted; its case."""
+        row = width * len(FORMATS[form].split())
+        stride = aligned_stride(row, variant["align"]) if "align" in variant else None
+        head = header(width * height + seed, variant["header"]) if "header" in variant else b""
+        frames = 2 if "frames" in variant else 1
+        case = Case(dump_category(form), picture.name, picture.label, width, height, "cpi", form, stride,
+                    len(head), frames)
+        if variant.get("frames") == "alike":
+            body = dump(streams.pack(form), row, height, stride) * 2
+        else:
+            body = dump(streams.pack(form), row, height, stride, frames=frames)
+        path = os.path.join(folder, "dump.raw")
+        with open(path, "wb") as out:
+            out.write(head + body)
+        misses.append(self.guess(case, path))
+        misses.append(self.auto(case, path, streams.expected(form), tolerance(form),
+                                fallback=os.path.join(folder, "dump.cpi")))
+        os.remove(path)
+        return case
 
 
 def run(rgbconv, quick=False, workers=4):
