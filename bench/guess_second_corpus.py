@@ -39,6 +39,11 @@ DUMP_CATEGORIES = ["dumps: 8-bit RGB", "dumps: 8-bit with alpha or padding", "du
                    "dumps: 16-bit", "dumps: 5-6-5 and 5-5-5"]
 
 
+# The misses printed after the tables, by kind.
+LISTS = (("auto wrong", "-s auto wrong picks"), ("clearly wrong", "'clearly' on a wrong answer"),
+         ("not drawn", "pictures not drawn"))
+
+
 class Runner:
     # The pictures also written as framebuffer dumps (by dumps()); another corpus's runner names its own.
     dumped = guess_pictures.DUMPED
@@ -141,9 +146,10 @@ def run(rgbconv, quick=False, workers=4):
     return run_corpus("second corpus", guess_pictures, Runner, rgbconv, quick, workers)
 
 
-def run_corpus(title, source, runner, rgbconv, quick, workers):
+def run_corpus(title, source, runner, rgbconv, quick, workers, extra_lists=()):
     """Runs a corpus whose pictures come from the module `source` (its pictures(), SIZES and
-    missing()) and whose files the Runner class `runner` makes, guesses and converts."""
+    missing()) and whose files the Runner class `runner` makes, guesses and converts; prints
+    the kinds of misses in LISTS and `extra_lists` after the tables, 20 of each."""
     absent = source.missing()
     if absent:
         print(f"{title}: apt-get install {' '.join(absent)} for all of its pictures", file=sys.stderr)
@@ -172,11 +178,10 @@ def run_corpus(title, source, runner, rgbconv, quick, workers):
           f"{len(cases)} files: {labels['clear']} clear, {labels['either']} either, {labels['unclear']} unclear")
     print("labels, set before anything is guessed:\n" + guess_pictures.LABEL_RULE + "\n")
     print(table(cases, categories + DUMP_CATEGORIES))
-    for kind, title in (("auto wrong", "-s auto wrong picks"), ("clearly wrong", "'clearly' on a wrong answer"),
-                        ("not drawn", "pictures not drawn")):
+    for kind, heading in LISTS + extra_lists:
         chosen = [line for k, line in misses if k == kind]
         if chosen:
-            print(f"\n{title} ({len(chosen)}):", *chosen[:20], sep="\n  ")
+            print(f"\n{heading} ({len(chosen)}):", *chosen[:20], sep="\n  ")
             if len(chosen) > 20:
                 print(f"  and {len(chosen) - 20} more")
     return sum(c.auto == "wrong" for c in cases)

@@ -81,4 +81,5 @@ class ThirdRunner(Runner):
 def run(rgbconv, quick=False, workers=4):
     """Builds the corpus in a temporary folder, guesses and converts every file, prints the
     tables; returns the number of wrong picks of -s auto."""
-    return run_corpus("third corpus", guess_third_pictures, ThirdRunner, rgbconv, quick, workers)
+    return run_corpus("third corpus", guess_third_pictures, ThirdRunner, rgbconv, quick, workers,
+                      extra_lists=(("miss", "other answers not right at the top"),))
