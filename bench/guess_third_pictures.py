@@ -16,6 +16,7 @@ Each picture is labelled before anything is guessed, by the second corpus's rule
 """
 
 import glob
+import html
 import os
 import random
 import re
@@ -49,8 +50,7 @@ def words():
     """The English tips of the GIMP, tags left out."""
     with open(TIPS, encoding="utf-8") as xml:
         tips = re.findall(r"<thetip>(.*?)</thetip>", xml.read(), re.S)
-    return " ".join(re.sub(r"<[^>]+>", "", tip) for tip in tips).replace("&apos;", "'").replace(
-        "&quot;", '"').replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").split()
+    return html.unescape(" ".join(re.sub(r"<[^>]+>", "", tip) for tip in tips)).split()
 
 
 def paragraphs(seed, count):
