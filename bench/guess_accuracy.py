@@ -25,10 +25,18 @@ or two frames (bench/guess_second_corpus.py says how; bench/guess_pictures.py na
 packages and the rule by which each case is labelled clear, either or unclear before it is
 scored). Its tables are by category.
 
-    bench/guess_accuracy.py build/release/rgbconv [--quick] [--corpus first|second|both]
+A third corpus is held out: never looked at while the guess is tuned, and built from Debian
+packages that neither other corpus uses (bench/guess_third_pictures.py names them): the same
+categories and tables as the second, at other sizes, and framebuffer dumps in rgb565le, gray,
+gray16le, rgb48le, rgba, bgra, bgr0 and rgb24 with rows padded to 4, 16 or 64 bytes, headers of
+odd and round lengths, and two frames alike or different (bench/guess_third_corpus.py). Like the
+second, it installs nothing: it names the packages that would complete it and leaves out what
+is absent.
 
-Both corpora by default; with --quick (which CI runs) the first alone, unless --corpus says.
-It fails on any wrong pick of -s auto.
+    bench/guess_accuracy.py build/release/rgbconv [--quick] [--corpus first|second|third|both|all]
+
+The first and second corpora (both) by default; with --quick (which CI runs) the first alone,
+unless --corpus says; all adds the third. It fails on any wrong pick of -s auto.
 """
 
 import argparse
@@ -44,6 +52,7 @@ import time
 sys.dont_write_bytecode = True
 import guess_first_dumps  # noqa: E402
 import guess_second_corpus  # noqa: E402
+import guess_third_corpus  # noqa: E402
 
 SIZES = [(640, 480), (641, 480), (480, 640), (317, 211), (211, 317), (100, 300), (300, 100),
          (1024, 768), (1920, 1080), (2000, 60), (60, 2000), (37, 29), (13, 11)]
@@ -208,18 +217,22 @@ def main():
     parser.add_argument("rgbconv")
     parser.add_argument("--quick", action="store_true", help="a few pictures and sizes only")
     parser.add_argument("--no-dumps", action="store_true", help="leave out the first corpus's framebuffer dumps")
-    parser.add_argument("--corpus", choices=["first", "second", "both"],
-                        help="which corpus to build (both; the first alone with --quick)")
+    parser.add_argument("--corpus", choices=["first", "second", "third", "both", "all"],
+                        help="which corpus to build (both: first and second; the first alone with --quick; "
+                        "all: the three)")
     options = parser.parse_args()
     rgbconv = os.path.abspath(options.rgbconv)
     corpus = options.corpus or ("first" if options.quick else "both")
     wrong_picks = 0
-    if corpus in ("first", "both"):
+    if corpus in ("first", "both", "all"):
         print("== first corpus")
         wrong_picks += first_corpus(rgbconv, options)
-    if corpus in ("second", "both"):
+    if corpus in ("second", "both", "all"):
         print("\n== second corpus")
         wrong_picks += guess_second_corpus.run(rgbconv, options.quick)
+    if corpus in ("third", "all"):
+        print("\n== third corpus")
+        wrong_picks += guess_third_corpus.run(rgbconv, options.quick)
     return 1 if wrong_picks else 0
 
 

@@ -39,7 +39,15 @@ DUMP_CATEGORIES = ["dumps: 8-bit RGB", "dumps: 8-bit with alpha or padding", "du
                    "dumps: 16-bit", "dumps: 5-6-5 and 5-5-5"]
 
 
+# The misses printed after the tables, by kind.
+LISTS = (("auto wrong", "-s auto wrong picks"), ("clearly wrong", "'clearly' on a wrong answer"),
+         ("not drawn", "pictures not drawn"))
+
+
 class Runner:
+    # The pictures also written as framebuffer dumps (by dumps()); another corpus's runner names its own.
+    dumped = guess_pictures.DUMPED
+
     def __init__(self, rgbconv, folder):
         self.rgbconv, self.folder = rgbconv, folder
 
@@ -107,12 +115,15 @@ class Runner:
         misses.append(self.guess(case, os.path.join(folder, "pic.r")))
         misses.append(self.auto(case, os.path.join(folder, "pic.r"), interleaved, 0))
         cases.append(case)
-        if picture.name in guess_pictures.DUMPED:
-            for k, form in enumerate(FORMATS):
-                cases.append(self.one_dump(streams, picture, width, height, form,
-                                           VARIANTS[(k + size_index + index) % len(VARIANTS)], folder, misses))
+        if picture.name in self.dumped:
+            cases += self.dumps(streams, picture, width, height, index, size_index, folder, misses)
         shutil.rmtree(folder)
         return cases, [m for m in misses if m]
+
+    def dumps(self, streams, picture, width, height, index, size_index, folder, misses):
+        """The picture's framebuffer dumps, one a sample format."""
+        return [self.one_dump(streams, picture, width, height, form, VARIANTS[(k + size_index + index) % len(VARIANTS)],
+                              folder, misses) for k, form in enumerate(FORMATS)]
 
     def one_dump(self, streams, picture, width, height, form, variant, folder, misses):
         row = width * len(FORMATS[form].split())
@@ -132,20 +143,27 @@ class Runner:
 def run(rgbconv, quick=False, workers=4):
     """Builds the corpus in a temporary folder, guesses and converts every file, prints the
     tables; returns the number of wrong picks of -s auto."""
-    absent = guess_pictures.missing()
+    return run_corpus("second corpus", guess_pictures, Runner, rgbconv, quick, workers)
+
+
+def run_corpus(title, source, runner, rgbconv, quick, workers, extra_lists=()):
+    """Runs a corpus whose pictures come from the module `source` (its pictures(), SIZES and
+    missing()) and whose files the Runner class `runner` makes, guesses and converts; prints
+    the kinds of misses in LISTS and `extra_lists` after the tables, 20 of each."""
+    absent = source.missing()
     if absent:
-        print(f"second corpus: apt-get install {' '.join(absent)} for all of its pictures", file=sys.stderr)
-    pictures = guess_pictures.pictures()
+        print(f"{title}: apt-get install {' '.join(absent)} for all of its pictures", file=sys.stderr)
+    pictures = source.pictures()
     jobs = []
     for picture in pictures:
         sizes = picture.sizes[::4] if quick else picture.sizes
         for size in sizes:
-            jobs.append((len(jobs), picture, size, guess_pictures.SIZES.index(size) if size in guess_pictures.SIZES else 0))
+            jobs.append((len(jobs), picture, size, source.SIZES.index(size) if size in source.SIZES else 0))
     folder = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     cases, misses = [], []
     try:
         with ThreadPoolExecutor(max_workers=workers) as pool:
-            for found, missed in pool.map(Runner(rgbconv, folder).one, jobs):
+            for found, missed in pool.map(runner(rgbconv, folder).one, jobs):
                 cases += found
                 misses += missed
     finally:
@@ -156,15 +174,14 @@ def run(rgbconv, quick=False, workers=4):
         if picture.category not in categories:
             categories.append(picture.category)
     labels = {label: sum(c.label == label for c in cases) for label in ("clear", "either", "unclear")}
-    print(f"second corpus: {len(pictures)} pictures at {len({job[2] for job in jobs})} sizes, "
+    print(f"{title}: {len(pictures)} pictures at {len({job[2] for job in jobs})} sizes, "
           f"{len(cases)} files: {labels['clear']} clear, {labels['either']} either, {labels['unclear']} unclear")
     print("labels, set before anything is guessed:\n" + guess_pictures.LABEL_RULE + "\n")
     print(table(cases, categories + DUMP_CATEGORIES))
-    for kind, title in (("auto wrong", "-s auto wrong picks"), ("clearly wrong", "'clearly' on a wrong answer"),
-                        ("not drawn", "pictures not drawn")):
+    for kind, heading in LISTS + extra_lists:
         chosen = [line for k, line in misses if k == kind]
         if chosen:
-            print(f"\n{title} ({len(chosen)}):", *chosen[:20], sep="\n  ")
+            print(f"\n{heading} ({len(chosen)}):", *chosen[:20], sep="\n  ")
             if len(chosen) > 20:
                 print(f"  and {len(chosen) - 20} more")
     return sum(c.auto == "wrong" for c in cases)
