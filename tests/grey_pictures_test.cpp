@@ -1,6 +1,5 @@
-// Grey pictures that ImageMagick draws, of flat areas and of texture, written as 8-bit
-// grey: never taken clearly for rgb24 of a third of their width, nor for the planes of a
-// colour picture, where their bytes cannot tell them apart from one.
+// Grey pictures that ImageMagick draws, of flat areas, written as 8-bit grey: never taken
+// for rgb24 a third as wide or as tall, whose bytes they are too.
 
 #include <filesystem>
 #include <optional>
@@ -49,36 +48,29 @@ std::string named(const size_candidate& c)
     return std::to_string(c.width) + "x" + std::to_string(c.height) + " " + format_of(c).name;
 }
 
-// A drawing of flat colours, scaled up: its grey rows are read as rgb24's lines
-// nearly as smoothly, but the lines join as one grey row goes on.
-TEST(grey_pictures, of_flat_areas_are_not_taken_for_rgb24_a_third_as_wide)
+// Drawings of flat colours and a photograph of a white background, scaled up: their grey
+// bytes change at a few edges, and read as rgb24 lines or planes nearly as smoothly, where
+// the rows are read as lines or the picture as planes. They are grey pictures first, and
+// lead clearly in no other reading.
+TEST(grey_pictures, of_flat_areas_are_grey_first)
 {
-    for (const auto& [width, height] : {std::pair{480, 800}, std::pair{240, 320}, std::pair{1920, 1080}}) {
-        const std::optional<bytes> file = grey_picture("netscape:", width, height);
+    const struct {
+        const char* source;
+        int width;
+        int height;
+    } cases[] = {
+        {"netscape:", 480, 800}, {"netscape:", 1023, 677}, {"rose:", 240, 320}, {"rose:", 1023, 677},
+        {"rose:", 333, 555},     {"logo:", 480, 800},      {"logo:", 333, 555},
+    };
+    for (const auto& c : cases) {
+        const std::optional<bytes> file = grey_picture(c.source, c.width, c.height);
         if (!file)
             GTEST_SKIP() << "needs ImageMagick";
         const size_guess guess = guess_size(file->size(), raw_layouts, reader_of(*file));
         ASSERT_FALSE(guess.candidates.empty());
-        const size_candidate& best = guess.candidates.front();
-        if (guess.verdict == guess_verdict::clear) {
-            EXPECT_EQ(named(best), std::to_string(width) + "x" + std::to_string(height) + " gray");
-        }
+        EXPECT_EQ(named(guess.candidates.front()), std::to_string(c.width) + "x" + std::to_string(c.height) + " gray")
+            << c.source;
     }
-}
-
-// Two pictures back to back, read as planes: the planes join as smoothly as the rows of
-// each picture go on, which a colour picture's planes seldom do.
-TEST(grey_pictures, back_to_back_are_not_taken_for_the_planes_of_a_colour_picture)
-{
-    const std::optional<bytes> first = grey_picture("netscape:", 1280, 720);
-    const std::optional<bytes> second = grey_picture("granite:", 1280, 720);
-    if (!first || !second)
-        GTEST_SKIP() << "needs ImageMagick";
-    bytes file = *first;
-    file.insert(file.end(), second->begin(), second->end());
-    const size_guess guess = guess_size(file.size(), raw_layouts, reader_of(file));
-    ASSERT_FALSE(guess.candidates.empty());
-    EXPECT_NE(guess.verdict, guess_verdict::clear) << named(guess.candidates.front());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
-// Where a line-interleaved or planar rgb24 candidate's channels join: the last sample of
-// a row's red line and the first of its green, the last row of the red plane and the
-// first of the green. A colour picture's channels join unlike, the right edge of its red
-// beside the left edge of its green; a grey picture read as channels goes on there as
-// smoothly as anywhere else, and is then as likely as the colour one.
+// Where a line-interleaved rgb24 candidate's channels join: the last sample of a row's
+// red line and the first of its green, and of its green and its blue. A colour picture's
+// channels join unlike, the right edge of its red beside the left edge of its green; a
+// grey picture whose rows are read as the lines goes on there as smoothly as anywhere
+// else, and is then as likely as the colour one.
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@
 namespace rgbconv {
 
 enum class channel_joins {
-    none,    // of no candidate of planes or lines, or too few joins that are not flat
+    none,    // of no candidate of lines, or too few joins not flat either side
     smooth,  // as smoothly as its samples go on beside them
     unlike,  // as a colour picture's
 };

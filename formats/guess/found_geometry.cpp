@@ -108,11 +108,12 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
     bytes_read += suggested.bytes_read;
     if (suggested.failed)
         return suggested.failed;
-    // The formats the whole file's bytes suggest are weighed too: padding and a header
-    // change its bytes' statistics little, but a view of few changes may show none.
-    for (const size_candidate& c : guess.candidates)
-        if (c.format && std::find(suggested.formats.begin(), suggested.formats.end(), c.format) == suggested.formats.end())
-            suggested.formats.push_back(c.format);
+    // The formats the whole file's bytes suggest are weighed too for lines after a header
+    // or padded, whose bytes look much as the file's: a view of few changes may show none.
+    if (pitch.start != 0 || left_out != 0)
+        for (const size_candidate& c : guess.candidates)
+            if (c.format && std::find(suggested.formats.begin(), suggested.formats.end(), c.format) == suggested.formats.end())
+                suggested.formats.push_back(c.format);
     suggested.formats = formats_weighed(suggested.formats, given);
     std::vector<std::pair<layout, const sample_format*>> models;
     for (const layout kind : kinds)
@@ -202,10 +203,11 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             size_candidate first = c;
             first.height = height / frames.frames;
             first.frames = frames.frames;
-            // Three equal pictures are the planes of a grey planar picture as well, which
-            // shows them only where they are 8-bit grey (whose three are not weighed).
+            // Three equal pictures are the planes of a grey planar picture as well, read so
+            // only where they are 8-bit grey or rgb24.
             first.unsure = first.unsure || (frames.equal && frames.frames == rgb24.channels());
-            if (frames.equal && frames.frames == rgb24.channels())
+            // Whose planes, of another format than 8-bit, are no colours of a picture.
+            if (format && frames.equal && frames.frames == rgb24.channels())
                 for (size_candidate& other : guess.candidates)
                     other.unsure = other.unsure || (other.kind == layout::rgb && !other.format);
             added.push_back(first);

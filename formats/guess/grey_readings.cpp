@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/guess/channel_joins.hpp"
+
 namespace rgbconv {
 
 bool is_channels_as_grey(const size_candidate& c, const size_candidate& first)
@@ -50,28 +52,34 @@ bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& 
 
 namespace {
 
-// The grey picture whose bytes rgb24 candidate `c` reads: three samples a pixel, three
-// lines a row or three planes, its lines padded alike; none for padded rows of lines or
-// several pictures of lines or planes.
-std::optional<size_candidate> grey_reading_of(const size_candidate& c)
+// The grey pictures whose bytes pixel-interleaved rgb24 candidate `c` reads: each pixel
+// three samples side by side, three times as wide, its lines padded alike; or each row
+// three rows, three times as tall, where they are packed.
+std::vector<size_candidate> grey_readings_of(const size_candidate& c)
 {
-    if (c.format || (c.kind != layout::cpi && c.frames != 1) || (c.kind == layout::cli && c.stride != 0) ||
-        c.kind == layout::planes)
-        return std::nullopt;
+    if (c.format || c.kind != layout::cpi)
+        return {};
     size_candidate grey{.width = c.width, .height = c.height, .kind = layout::cpi, .format = find_sample_format("gray")};
     grey.stride = c.stride;
     grey.offset = c.offset;
     grey.frames = c.frames;
     grey.found = c.found;
-    if (c.kind == layout::rgb)
-        grey.height *= rgb24.channels();
-    else
-        grey.width *= rgb24.channels();
-    return grey;
+    std::vector<size_candidate> readings{grey};
+    readings.back().width *= rgb24.channels();
+    // Rows a third of a row are whole rows only where they are packed.
+    if (c.stride == 0) {
+        readings.push_back(grey);
+        readings.back().height *= rgb24.channels();
+    }
+    return readings;
 }
 
 }  // namespace
 
+namespace {
+
+// The first does not lead clearly beside a grey reading of its bytes that was dropped:
+// that is listed again, among the others by its roughness.
 void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dropped)
 {
     guess.verdict = guess_verdict::close;
@@ -86,25 +94,83 @@ void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dro
     guess.candidates.insert(at, *grey);
 }
 
+// The grey readings of a pixel-interleaved first looked at; one not much rougher is
+// listed, and the lead is not clear.
 failure weigh_grey_reading(size_guess& guess, const byte_reader& read)
 {
     if (guess.verdict != guess_verdict::clear)
         return {};
-    const std::optional<size_candidate> grey = grey_reading_of(guess.candidates.front());
-    if (!grey)
+    for (const size_candidate& grey : grey_readings_of(guess.candidates.front())) {
+        const size_guess both = compare_sizes({guess.candidates.front(), grey}, read);
+        guess.bytes_read += both.bytes_read;
+        if (both.failed)
+            return both.failed;
+        const auto is_grey = [](const size_candidate& c) { return c.format != nullptr; };
+        const size_candidate& looked = *std::find_if(both.candidates.begin(), both.candidates.end(), is_grey);
+        const size_candidate& first = *std::find_if_not(both.candidates.begin(), both.candidates.end(), is_grey);
+        if (!looked.shows_rows || first.roughness / rarity(first) * clear_lead < looked.roughness / rarity(looked))
+            continue;
+        guess.verdict = guess_verdict::close;
+        const auto at = looked.roughness < first.roughness ? guess.candidates.begin() : guess.candidates.begin() + 1;
+        guess.candidates.insert(at, looked);
         return {};
-    const size_guess both = compare_sizes({guess.candidates.front(), *grey}, read);
-    guess.bytes_read += both.bytes_read;
-    if (both.failed)
-        return both.failed;
-    const auto is_grey = [](const size_candidate& c) { return c.format != nullptr; };
-    const size_candidate& looked = *std::find_if(both.candidates.begin(), both.candidates.end(), is_grey);
-    const size_candidate& first = *std::find_if_not(both.candidates.begin(), both.candidates.end(), is_grey);
-    if (!looked.shows_rows || first.roughness / rarity(first) * clear_lead < looked.roughness / rarity(looked))
+    }
+    return {};
+}
+
+// The line-interleaved candidate whose lines side by side grey candidate `c` reads.
+std::optional<size_candidate> colour_lines_of(const size_candidate& c)
+{
+    if (!c.format || !c.format->grey() || c.format->sample_bytes != 1 || c.stride != 0 || c.frames != 1 ||
+        c.width % rgb24.channels() != 0)
+        return std::nullopt;
+    return size_candidate{.width = c.width / rgb24.channels(), .height = c.height, .kind = layout::cli, .offset = c.offset};
+}
+
+}  // namespace
+
+failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
+                            const byte_reader& read)
+{
+    if (guess.verdict != guess_verdict::clear)
         return {};
-    guess.verdict = guess_verdict::close;
-    const auto at = looked.roughness < first.roughness ? guess.candidates.begin() : guess.candidates.begin() + 1;
-    guess.candidates.insert(at, looked);
+    const size_candidate& first = guess.candidates.front();
+    if (const std::optional<size_candidate> lines = colour_lines_of(first)) {
+        channel_joins joins = channel_joins::none;
+        if (failure f = how_channels_join(*lines, read, joins, guess.bytes_read))
+            return f;
+        if (joins == channel_joins::unlike)
+            guess.verdict = guess_verdict::close;
+        return {};
+    }
+    if (first.format)
+        return {};
+    // Two grey pictures back to back, which the seams show, read as planes: a third of
+    // them is no plane of a colour picture.
+    const bool two_grey_pictures = first.kind == layout::rgb && std::any_of(guess.candidates.begin(), guess.candidates.end(), [&](const size_candidate& c) {
+        return c.format && c.format->grey() && c.format->sample_bytes == 1 && c.frames == 2 && c.width == first.width &&
+               2 * c.height == rgb24.channels() * first.height && c.offset == first.offset && c.stride == first.stride;
+    });
+    if (two_grey_pictures) {
+        guess.verdict = guess_verdict::close;
+        return {};
+    }
+    channel_joins joins = channel_joins::none;
+    if (failure f = how_channels_join(first, read, joins, guess.bytes_read))
+        return f;
+    if (joins == channel_joins::smooth) {
+        list_grey_reading(guess, dropped);
+        return {};
+    }
+    if (joins != channel_joins::unlike && !sure_despite(dropped, guess)) {
+        guess.verdict = guess_verdict::close;
+        return {};
+    }
+    const auto grey = [](const size_candidate& c) { return c.format && c.format->grey() && c.format->sample_bytes == 1; };
+    const bool grey_weighed = std::any_of(guess.candidates.begin(), guess.candidates.end(), grey) ||
+                              std::any_of(dropped.begin(), dropped.end(), grey);
+    if (!grey_weighed && grey_possible && first.kind == layout::cpi)
+        return weigh_grey_reading(guess, read);
     return {};
 }
 

@@ -28,15 +28,16 @@ std::vector<size_candidate> drop_grey_readings_of_colour(size_guess& guess);
 // planes would.
 bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& guess);
 
-// The first of `guess` does not lead clearly beside a grey reading of its bytes that was
-// dropped: that is listed again, among the others by its roughness.
-void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dropped);
-
-// Where the first of `guess` leads clearly in rgb24 and the bytes may be grey though
-// no grey format was weighed, as in a picture of a few flat areas: the grey picture
-// of 8-bit samples whose pixels of three samples, rows of three lines or thirds it
-// reads, looked at as closely. Where that is not much rougher, the lead is not clear,
-// and the grey reading is listed after the first, or before it where smoother.
-failure weigh_grey_reading(size_guess& guess, const byte_reader& read);
+// Whether the first of `guess`, ranked, still leads clearly beside the grey readings of
+// its bytes, `dropped` or not weighed, or a grey first beside the colour lines it may be.
+// The channels of a line-interleaved first that join unlike, as a colour picture's do,
+// are no grey row; lines that join as smoothly as a grey picture goes on may be one, and
+// its grey reading is listed. Where no grey format was weighed and its pixels' bytes may
+// be grey (`grey_possible`), as where a picture of a few flat areas hides its grey, the
+// grey pictures whose pixels or rows of three samples a pixel-interleaved first reads are
+// looked at as closely: one not much rougher is listed, and the lead is not clear. A grey
+// first whose rows are a colour picture's lines side by side, joined unlike, is not clear.
+failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
+                            const byte_reader& read);
 
 }  // namespace rgbconv

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "formats/guess/channel_joins.hpp"
 #include "formats/guess/format_guess.hpp"
 #include "formats/guess/found_geometry.hpp"
 #include "formats/guess/frame_seams.hpp"
@@ -351,23 +350,10 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
     if (!dropped.empty()) {
         std::stable_partition(guess.candidates.begin(), guess.candidates.end(), [](const size_candidate& c) { return c.leader; });
         rank(guess, looked_at - dropped.size());
-        if (guess.verdict == guess_verdict::clear && !sure_despite(dropped, guess))
-            guess.verdict = guess_verdict::close;
     }
     guess.bytes_read += bytes_read + reader.bytes_read();
-    // Where the first is rgb24 and may be read as a grey picture: its lines or planes that
-    // join as smoothly as a grey picture's samples go on may be one; where the joins do
-    // not tell, or its pixels' bytes may be grey, the grey reading is weighed.
-    if (guess.verdict == guess_verdict::clear && !guess.candidates.front().format && !given.format) {
-        channel_joins joins = channel_joins::none;
-        if ((guess.failed = how_channels_join(guess.candidates.front(), read, joins, guess.bytes_read)))
-            return guess;
-        if (joins == channel_joins::smooth)
-            list_grey_reading(guess, dropped);
-        else if (joins == channel_joins::none && (grey_possible || guess.candidates.front().kind != layout::cpi))
-            if ((guess.failed = weigh_grey_reading(guess, read)))
-                return guess;
-    }
+    if ((guess.failed = judge_grey_readings(guess, dropped, grey_possible, read)))
+        return guess;
     // Rows whose pieces are as alike as rows above each other may be a narrower picture's.
     if (bool alike = false; guess.verdict == guess_verdict::clear) {
         if ((guess.failed = pieces_alike(guess.candidates.front(), read, alike, guess.bytes_read)))
