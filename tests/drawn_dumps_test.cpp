@@ -1,9 +1,11 @@
-// Grey pictures that ImageMagick draws, of flat areas, written as 8-bit grey: never taken
-// for rgb24 a third as wide or as tall, whose bytes they are too.
+// Dumps of pictures that ImageMagick draws: grey ones of flat areas, never taken for rgb24
+// a third as wide or as tall, whose bytes they are too; and 5-6-5 ones that ffmpeg
+// writes, dithered, never taken clearly at twice their width.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "child_process.hpp"
 
@@ -71,6 +73,44 @@ TEST(grey_pictures, of_flat_areas_are_grey_first)
         EXPECT_EQ(named(guess.candidates.front()), std::to_string(c.width) + "x" + std::to_string(c.height) + " gray")
             << c.source;
     }
+}
+
+// The picture in rgb24 bytes, as `grey_picture` cuts it, written by ffmpeg as rgb565le,
+// which dithers it in a pattern of two rows; nothing where either tool is missing.
+std::optional<bytes> dithered_words(const std::string& source, int width, int height)
+{
+    const std::filesystem::path convert = "/usr/bin/convert", ffmpeg = "/usr/bin/ffmpeg";
+    if (!std::filesystem::exists(convert) || !std::filesystem::exists(ffmpeg))
+        return std::nullopt;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    child_options cut;
+    cut.arguments = {source, "-resize", size + "^", "-gravity", "center", "-extent", size, "-depth", "8", "rgb:-"};
+    const child_result rgb = run_program(convert, "", cut);
+    child_options words;
+    words.arguments = {"-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-i", "pipe:0",
+                       "-pix_fmt", "rgb565le", "-f", "rawvideo", "pipe:1"};
+    const child_result result = run_program(ffmpeg, rgb.out, words);
+    if (rgb.exit_status != 0 || result.exit_status != 0 || result.out.size() != static_cast<std::size_t>(2 * width * height))
+        return std::nullopt;
+    return bytes(result.out.begin(), result.out.end());
+}
+
+// Rows two apart share the dither, so the rows side by side are smoother than the
+// picture's own; two equal frames of them too.
+TEST(dithered_words, are_never_clearly_twice_as_wide)
+{
+    for (const char* source : {"granite:", "rose:"})
+        for (const auto& [width, height] : {std::pair{333, 555}, std::pair{320, 240}}) {
+            const std::optional<bytes> picture = dithered_words(source, width, height);
+            if (!picture)
+                GTEST_SKIP() << "needs ImageMagick and ffmpeg";
+            bytes file = *picture;
+            file.insert(file.end(), picture->begin(), picture->end());
+            const size_guess guess = guess_size(file.size(), raw_layouts, reader_of(file));
+            ASSERT_FALSE(guess.candidates.empty());
+            EXPECT_NE(guess.verdict == guess_verdict::clear ? guess.candidates.front().width : 0, static_cast<std::uint64_t>(2 * width))
+                << source << " " << named(guess.candidates.front());
+        }
 }
 
 }  // namespace
