@@ -204,10 +204,10 @@ failure add_pitch(std::uint64_t file_bytes, std::span<const layout> kinds, const
             first.height = height / frames.frames;
             first.frames = frames.frames;
             // Three equal pictures are the planes of a grey planar picture as well, read so
-            // only where they are 8-bit grey or rgb24.
+            // only where their samples are of 8 bits.
             first.unsure = first.unsure || (frames.equal && frames.frames == rgb24.channels());
-            // Whose planes, of another format than 8-bit, are no colours of a picture.
-            if (format && frames.equal && frames.frames == rgb24.channels())
+            // Whose planes, of 16-bit samples or words, are no colours of a picture.
+            if (format && format->sample_bytes == 2 && frames.equal && frames.frames == rgb24.channels())
                 for (size_candidate& other : guess.candidates)
                     other.unsure = other.unsure || (other.kind == layout::rgb && !other.format);
             added.push_back(first);

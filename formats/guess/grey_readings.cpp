@@ -3,6 +3,7 @@
 #include "formats/guess/grey_readings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "formats/guess/channel_joins.hpp"
@@ -127,6 +128,24 @@ std::optional<size_candidate> colour_lines_of(const size_candidate& c)
     return size_candidate{.width = c.width / rgb24.channels(), .height = c.height, .kind = layout::cli, .offset = c.offset};
 }
 
+// Whether the planes of planar candidate `c` hold the same bytes, as a grey picture's, in
+// a few runs at the same places of each.
+failure planes_equal(const size_candidate& c, const byte_reader& read, bool& equal, std::uint64_t& bytes_read)
+{
+    constexpr std::uint64_t runs = 8, run = 64;
+    const std::uint64_t pitch = line_pitch(c), plane = pitch * c.height;
+    equal = plane >= run;
+    std::array<std::array<unsigned char, run>, 3> of;
+    for (std::uint64_t j = 0; j < runs && equal; ++j) {
+        for (std::uint64_t k = 0; k < of.size(); ++k)
+            if (failure f = read(0, c.offset + k * plane + j * (plane - run) / (runs - 1), of[k].data(), run))
+                return f;
+        bytes_read += of.size() * run;
+        equal = of[0] == of[1] && of[1] == of[2];
+    }
+    return {};
+}
+
 }  // namespace
 
 failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
@@ -146,14 +165,19 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
     if (first.format)
         return {};
     // Two grey pictures back to back, which the seams show, read as planes: a third of
-    // them is no plane of a colour picture.
+    // them is no plane of a colour picture, nor are the planes equal, as a grey one's.
     const bool two_grey_pictures = first.kind == layout::rgb && std::any_of(guess.candidates.begin(), guess.candidates.end(), [&](const size_candidate& c) {
         return c.format && c.format->grey() && c.format->sample_bytes == 1 && c.frames == 2 && c.width == first.width &&
                2 * c.height == rgb24.channels() * first.height && c.offset == first.offset && c.stride == first.stride;
     });
     if (two_grey_pictures) {
-        guess.verdict = guess_verdict::close;
-        return {};
+        bool equal = false;
+        if (failure f = planes_equal(first, read, equal, guess.bytes_read))
+            return f;
+        if (!equal) {
+            guess.verdict = guess_verdict::close;
+            return {};
+        }
     }
     channel_joins joins = channel_joins::none;
     if (failure f = how_channels_join(first, read, joins, guess.bytes_read))
