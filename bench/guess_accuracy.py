@@ -14,7 +14,8 @@ pictures of one line were judged (they should be "cannot tell"), and the time an
 memory of a guess, also for a 100 MB file.
 
 Then framebuffer dumps of the same kinds of pictures and of rendered text, in rgb24, rgba,
-bgr0 and rgb48le, with padded rows, headers and 2 or 3 frames (bench/guess_first_dumps.py):
+bgr0, rgb48le, gray, gray16le and rgb565le, with padded rows, headers and 2 or 3 frames
+(bench/guess_first_dumps.py):
 the stride, offset and frames found and the wrong picks of -s auto (--no-dumps leaves them out).
 
 A second corpus, of pictures the guess was not tuned on, is built from other Debian packages:

@@ -2,7 +2,8 @@
 
 The pictures are ImageMagick's built-ins and patterns, the photographs of mate-backgrounds
 and text rendered by ImageMagick in the URW fonts (fonts-urw-base35), cut at the sizes devices
-use and odd ones, and written as dumps in rgb24, rgba, bgr0 and rgb48le: packed, with rows
+use and odd ones, and written as dumps in rgb24, rgba, bgr0, rgb48le, gray, gray16le and
+rgb565le (half of those as ffmpeg dithers them): packed, with rows
 padded to 4, 16 or 64 bytes, after a header of 12, 16, 54, 512 or 4096 bytes, and as 2 or 3
 frames back to back: equal; the second with a window drawn over it; the second scrolled by
 24 rows, as a terminal scrolls; or the second another picture altogether. No picture of two
