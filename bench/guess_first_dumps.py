@@ -274,34 +274,27 @@ def run_dumps(rgbconv, quick, folder, only=None, formats=None):
                         continue
                     tally["picked"] += 1
                     if fmt in ("gray", "gray16le", "rgb565le"):
-                        if same_pixels(out, fmt, rows):
-                            continue
-                        if same_pixels(out, fmt, rows, swapped=True):
-                            tally["swapped"] += 1
-                        else:
-                            tally["wrong"] += 1
-                            wrong += 1
-                            picks.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture, "
-                                         f"guessed {found}")
-                        continue
-                    if fmt == "rgb48le":
+                        same = same_pixels(out, fmt, rows)
+                        swapped = not same and same_pixels(out, fmt, rows, swapped=True)
+                    elif fmt == "rgb48le":
                         run(["convert", out, "-depth", "8", f"{folder}/auto8.ppm"], check=True)
                         run(["convert", "-size", f"{width}x{height}", "-depth", "16", "-endian", "LSB",
                              f"rgb:{folder}/pic16.rgb", "-depth", "8", f"{folder}/truth16.ppm"], check=True)
                         same = open(f"{folder}/auto8.ppm", "rb").read() == open(f"{folder}/truth16.ppm", "rb").read()
                     else:
                         same = open(out, "rb").read() == truth
-                    if not same:
+                    if not same and fmt not in ("gray", "gray16le", "rgb565le"):
                         run(["convert", out, "-separate", "-swap", "0,2", "-combine", "-depth", "8",
                              f"{folder}/swapped.ppm"])
-                        if os.path.exists(f"{folder}/swapped.ppm") and \
-                                open(f"{folder}/swapped.ppm", "rb").read()[-len(rgb):] == truth[-len(rgb):]:
-                            tally["swapped"] += 1
-                        else:
-                            tally["wrong"] += 1
-                            wrong += 1
-                            picks.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture, "
-                                         f"guessed {found}")
+                        swapped = os.path.exists(f"{folder}/swapped.ppm") and \
+                            open(f"{folder}/swapped.ppm", "rb").read()[-len(rgb):] == truth[-len(rgb):]
+                    if not same and swapped:
+                        tally["swapped"] += 1
+                    elif not same:
+                        tally["wrong"] += 1
+                        wrong += 1
+                        picks.append(f"{source} {width}x{height} {fmt} {label}: -s auto picked a wrong picture, "
+                                     f"guessed {found}")
     total = {key: sum(t[key] for t in counts.values()) for key in ("cases", "found", "family", "clear", "picked",
                                                                     "wrong", "swapped")}
     print(f"\n{total['cases']} dumps of {len(sources)} pictures")

@@ -6,43 +6,53 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "child_process.hpp"
 
 #include "formats/guess/size_guess.hpp"
+#include "guess_contents.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
 namespace {
 
-constexpr layout raw_layouts[] = {layout::rgb, layout::cpi, layout::cli};
+const std::filesystem::path convert = "/usr/bin/convert", ffmpeg = "/usr/bin/ffmpeg";
 
-byte_reader reader_of(const bytes& file)
+// ImageMagick's built-in picture scaled to cover width x height and cropped, in rgb24
+// bytes; nothing where ImageMagick is missing or fails.
+std::optional<std::string> cut_picture(const std::string& source, const std::string& size)
 {
-    return [&file](std::size_t, std::uint64_t offset, unsigned char* to, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            to[i] = offset + i < file.size() ? file[offset + i] : 0;
-        return failure{};
-    };
-}
-
-// ImageMagick's built-in picture scaled to cover width x height and cropped, in rgb24,
-// then in 8-bit grey; nothing where ImageMagick is missing or fails.
-std::optional<bytes> grey_picture(const std::string& source, int width, int height)
-{
-    const std::filesystem::path convert = "/usr/bin/convert";
     if (!std::filesystem::exists(convert))
         return std::nullopt;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     child_options cut;
     cut.arguments = {source, "-resize", size + "^", "-gravity", "center", "-extent", size, "-depth", "8", "rgb:-"};
     const child_result rgb = run_program(convert, "", cut);
-    child_options grey;
-    grey.arguments = {"-size", size, "-depth", "8", "rgb:-", "-colorspace", "gray", "-depth", "8", "gray:-"};
-    const child_result result = run_program(convert, rgb.out, grey);
-    if (rgb.exit_status != 0 || result.exit_status != 0 || result.out.size() != static_cast<std::size_t>(width * height))
+    return rgb.exit_status == 0 ? std::optional<std::string>(rgb.out) : std::nullopt;
+}
+
+// The picture `program` writes of a picture cut, with `arguments`, of `pixel_bytes` a pixel.
+std::optional<bytes> written(const std::filesystem::path& program, const std::string& source, int width, int height,
+                             std::vector<std::string> arguments, int pixel_bytes)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::optional<std::string> rgb = cut_picture(source, size);
+    if (!rgb || !std::filesystem::exists(program))
+        return std::nullopt;
+    child_options options;
+    options.arguments = std::move(arguments);
+    const child_result result = run_program(program, *rgb, options);
+    if (result.exit_status != 0 || result.out.size() != static_cast<std::size_t>(pixel_bytes * width * height))
         return std::nullopt;
     return bytes(result.out.begin(), result.out.end());
+}
+
+// The picture cut, in 8-bit grey.
+std::optional<bytes> grey_picture(const std::string& source, int width, int height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return written(convert, source, width, height,
+                   {"-size", size, "-depth", "8", "rgb:-", "-colorspace", "gray", "-depth", "8", "gray:-"}, 1);
 }
 
 std::string named(const size_candidate& c)
@@ -68,31 +78,22 @@ TEST(grey_pictures, of_flat_areas_are_grey_first)
         const std::optional<bytes> file = grey_picture(c.source, c.width, c.height);
         if (!file)
             GTEST_SKIP() << "needs ImageMagick";
-        const size_guess guess = guess_size(file->size(), raw_layouts, reader_of(*file));
+        const std::vector<bytes> files{*file};
+        const size_guess guess = guess_size(file->size(), raw_layouts, reader_of(files));
         ASSERT_FALSE(guess.candidates.empty());
         EXPECT_EQ(named(guess.candidates.front()), std::to_string(c.width) + "x" + std::to_string(c.height) + " gray")
             << c.source;
     }
 }
 
-// The picture in rgb24 bytes, as `grey_picture` cuts it, written by ffmpeg as rgb565le,
-// which dithers it in a pattern of two rows; nothing where either tool is missing.
+// The picture cut, written by ffmpeg as rgb565le, which dithers it in a pattern of two rows.
 std::optional<bytes> dithered_words(const std::string& source, int width, int height)
 {
-    const std::filesystem::path convert = "/usr/bin/convert", ffmpeg = "/usr/bin/ffmpeg";
-    if (!std::filesystem::exists(convert) || !std::filesystem::exists(ffmpeg))
-        return std::nullopt;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    child_options cut;
-    cut.arguments = {source, "-resize", size + "^", "-gravity", "center", "-extent", size, "-depth", "8", "rgb:-"};
-    const child_result rgb = run_program(convert, "", cut);
-    child_options words;
-    words.arguments = {"-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-i", "pipe:0",
-                       "-pix_fmt", "rgb565le", "-f", "rawvideo", "pipe:1"};
-    const child_result result = run_program(ffmpeg, rgb.out, words);
-    if (rgb.exit_status != 0 || result.exit_status != 0 || result.out.size() != static_cast<std::size_t>(2 * width * height))
-        return std::nullopt;
-    return bytes(result.out.begin(), result.out.end());
+    return written(ffmpeg, source, width, height,
+                   {"-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-i", "pipe:0", "-pix_fmt",
+                    "rgb565le", "-f", "rawvideo", "pipe:1"},
+                   2);
 }
 
 // Rows two apart share the dither, so the rows side by side are smoother than the
@@ -106,7 +107,8 @@ TEST(dithered_words, are_never_clearly_twice_as_wide)
                 GTEST_SKIP() << "needs ImageMagick and ffmpeg";
             bytes file = *picture;
             file.insert(file.end(), picture->begin(), picture->end());
-            const size_guess guess = guess_size(file.size(), raw_layouts, reader_of(file));
+            const std::vector<bytes> files{file};
+            const size_guess guess = guess_size(file.size(), raw_layouts, reader_of(files));
             ASSERT_FALSE(guess.candidates.empty());
             EXPECT_NE(guess.verdict == guess_verdict::clear ? guess.candidates.front().width : 0, static_cast<std::uint64_t>(2 * width))
                 << source << " " << named(guess.candidates.front());
