@@ -44,7 +44,7 @@ std::uint64_t lines_a_row(layout kind, const sample_format* format)
 // layout of several planes weighed, which has 8-bit samples.
 bool three_planes_of(const sample_format* format, const frames_found& frames)
 {
-    return format && format->grey() && format->sample_bytes == 1 && frames.frames == rgb24.channels();
+    return is_8_bit_grey(format) && frames.frames == rgb24.channels();
 }
 
 // Adds the candidates of one pitch; the first, likeliest, also takes away those it

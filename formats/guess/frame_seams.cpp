@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,7 +37,7 @@ double mean_difference(std::span<const unsigned char> a, std::span<const unsigne
 // pieces spread across it, so that an edge across the width shows wherever it lies.
 class row_lines {
 public:
-    row_lines(const size_candidate& c, const byte_reader& read) : read_(read)
+    row_lines(const size_candidate& c, const byte_reader& read) : read_(read), which_(telling_bytes_of(format_of(c)))
     {
         const std::uint64_t line = c.width * line_pixel_bytes(c.kind, c.format);
         const std::uint64_t pitch = line_pitch(c);
@@ -47,12 +46,9 @@ public:
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
         pieces_ = compared_ < most_compared ? 1 : pieces;
         piece_gap_ = pieces_ > 1 ? (line - piece_bytes) / (pieces_ - 1) : 0;
-        // Of 16-bit samples and words, the high bytes alone: the low ones change as much
-        // within a picture as at its seam, the more where fields of a few bits are dithered.
-        if (const sample_format& format = format_of(c); format.sample_bytes == 2) {
-            piece_gap_ -= piece_gap_ % 2;
-            high_byte_ = format.big_endian ? 0 : 1;
-        }
+        // Pieces that keep the telling bytes' places, as the low bytes change as much
+        // within a picture as at its seam.
+        piece_gap_ -= piece_gap_ % which_.step;
     }
 
     std::size_t compared() const { return compared_; }
@@ -76,14 +72,7 @@ public:
             return f;
         if (failure f = row(s, {b, compared_}))
             return f;
-        if (!high_byte_) {
-            mean = mean_difference({a, compared_}, {b, compared_});
-            return {};
-        }
-        double sum = 0;
-        for (std::size_t i = *high_byte_; i < compared_; i += 2)
-            sum += std::abs(a[i] - b[i]);
-        mean = sum / static_cast<double>(compared_ / 2);
+        mean = telling_difference(a, b, compared_, which_) / static_cast<double>(compared_ / which_.step);
         return {};
     }
 
@@ -94,12 +83,12 @@ private:
     static constexpr std::size_t piece_bytes = most_compared / pieces;
 
     const byte_reader& read_;
+    telling_bytes which_;  // of the bytes compared, those that tell the samples apart
     std::uint64_t start_ = 0;
     std::uint64_t step_ = 0;
     std::size_t compared_ = 0;
     std::size_t pieces_ = 1;
     std::uint64_t piece_gap_ = 0;
-    std::optional<std::size_t> high_byte_;  // of each pair, the only one compared
     std::uint64_t bytes_read_ = 0;
 };
 

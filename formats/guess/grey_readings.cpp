@@ -12,7 +12,7 @@ namespace rgbconv {
 
 bool is_channels_as_grey(const size_candidate& c, const size_candidate& first)
 {
-    if (!c.format || !c.format->grey() || c.format->sample_bytes != 1 || first.format)
+    if (!is_8_bit_grey(c.format) || first.format)
         return false;
     if (c.width * c.height != 3 * first.width * first.height)
         return false;
@@ -75,10 +75,6 @@ std::vector<size_candidate> grey_readings_of(const size_candidate& c)
     return readings;
 }
 
-}  // namespace
-
-namespace {
-
 // The first does not lead clearly beside a grey reading of its bytes that was dropped:
 // that is listed again, among the others by its roughness.
 void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dropped)
@@ -99,8 +95,6 @@ void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dro
 // listed, and the lead is not clear.
 failure weigh_grey_reading(size_guess& guess, const byte_reader& read)
 {
-    if (guess.verdict != guess_verdict::clear)
-        return {};
     for (const size_candidate& grey : grey_readings_of(guess.candidates.front())) {
         const size_guess both = compare_sizes({guess.candidates.front(), grey}, read);
         guess.bytes_read += both.bytes_read;
@@ -122,8 +116,7 @@ failure weigh_grey_reading(size_guess& guess, const byte_reader& read)
 // The line-interleaved candidate whose lines side by side grey candidate `c` reads.
 std::optional<size_candidate> colour_lines_of(const size_candidate& c)
 {
-    if (!c.format || !c.format->grey() || c.format->sample_bytes != 1 || c.stride != 0 || c.frames != 1 ||
-        c.width % rgb24.channels() != 0)
+    if (!is_8_bit_grey(c.format) || c.stride != 0 || c.frames != 1 || c.width % rgb24.channels() != 0)
         return std::nullopt;
     return size_candidate{.width = c.width / rgb24.channels(), .height = c.height, .kind = layout::cli, .offset = c.offset};
 }
@@ -167,7 +160,7 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
     // Two grey pictures back to back, which the seams show, read as planes: a third of
     // them is no plane of a colour picture, nor are the planes equal, as a grey one's.
     const bool two_grey_pictures = first.kind == layout::rgb && std::any_of(guess.candidates.begin(), guess.candidates.end(), [&](const size_candidate& c) {
-        return c.format && c.format->grey() && c.format->sample_bytes == 1 && c.frames == 2 && c.width == first.width &&
+        return is_8_bit_grey(c.format) && c.frames == 2 && c.width == first.width &&
                2 * c.height == rgb24.channels() * first.height && c.offset == first.offset && c.stride == first.stride;
     });
     if (two_grey_pictures) {
@@ -190,7 +183,7 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
         guess.verdict = guess_verdict::close;
         return {};
     }
-    const auto grey = [](const size_candidate& c) { return c.format && c.format->grey() && c.format->sample_bytes == 1; };
+    const auto grey = [](const size_candidate& c) { return is_8_bit_grey(c.format); };
     const bool grey_weighed = std::any_of(guess.candidates.begin(), guess.candidates.end(), grey) ||
                               std::any_of(dropped.begin(), dropped.end(), grey);
     if (!grey_weighed && grey_possible && first.kind == layout::cpi)

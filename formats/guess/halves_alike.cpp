@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "formats/pixel.hpp"
 
@@ -16,31 +15,15 @@ constexpr std::uint64_t rows_looked_at = 24;
 constexpr std::uint64_t run_bytes = 256;  // of each piece compared
 constexpr std::uint64_t fewest_columns = 8;  // of a piece
 
-// Sums of |a - b| of bytes compared, of 16-bit samples and words the high bytes alone:
-// the low ones change as much between unrelated samples as between neighbours.
-struct compared_bytes {
-    std::size_t first = 0;
-    std::size_t step = 1;
-};
-
-double difference(const unsigned char* a, const unsigned char* b, std::uint64_t bytes, compared_bytes which)
-{
-    double sum = 0;
-    for (std::uint64_t i = which.first; i < bytes; i += which.step)
-        sum += std::abs(a[i] - b[i]);
-    return sum;
-}
-
 }  // namespace
 
 failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& alike, std::uint64_t& bytes_read)
 {
     alike = false;
-    const sample_format& format = format_of(c);
     const std::uint64_t pixel = line_pixel_bytes(c.kind, c.format);
     const std::uint64_t pitch = line_pitch(c);
     const std::uint64_t step = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;  // to the next row's first line
-    const compared_bytes which = format.sample_bytes == 2 ? compared_bytes{format.big_endian ? 0u : 1u, 2} : compared_bytes{};
+    const telling_bytes which = telling_bytes_of(format_of(c));
     if (c.height < 2)
         return {};
     for (const std::uint64_t pieces : {std::uint64_t{2}, std::uint64_t{3}}) {
@@ -63,8 +46,8 @@ failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& ali
                 if (failure f = read(0, at + step, below.data(), bytes))
                     return f;
                 bytes_read += 3 * bytes;
-                across += difference(row.data(), next_piece.data(), bytes, which);
-                down += difference(row.data(), below.data(), bytes, which);
+                across += telling_difference(row.data(), next_piece.data(), bytes, which);
+                down += telling_difference(row.data(), below.data(), bytes, which);
             }
         }
         const double compared = static_cast<double>(rows * (pieces - 1) * bytes / which.step);

@@ -71,6 +71,36 @@ inline const sample_format& format_of(const size_candidate& c)
     return c.format ? *c.format : packed_rgb24();
 }
 
+// Whether `format` is 8-bit grey, whose pictures the planar and line-interleaved rgb24
+// layouts read as planes or lines, and the other way about.
+inline bool is_8_bit_grey(const sample_format* format)
+{
+    return format && format->grey() && format->sample_bytes == 1;
+}
+
+// Which bytes of a candidate's lines tell its samples apart: all of them; of 16-bit
+// samples and words the high bytes alone, since the low ones change as much between
+// unrelated samples as between neighbours, the more where fields of a few bits are
+// dithered. From `first` on, every `step`.
+struct telling_bytes {
+    std::size_t first = 0;
+    std::size_t step = 1;
+};
+
+inline telling_bytes telling_bytes_of(const sample_format& format)
+{
+    return format.sample_bytes == 2 ? telling_bytes{format.big_endian ? 0u : 1u, 2} : telling_bytes{};
+}
+
+// The sum of |a[i] - b[i]| over the telling bytes of `bytes` bytes.
+inline double telling_difference(const unsigned char* a, const unsigned char* b, std::size_t bytes, telling_bytes which)
+{
+    double sum = 0;
+    for (std::size_t i = which.first; i < bytes; i += which.step)
+        sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    return sum;
+}
+
 // The bytes a pixel of a candidate takes in one of its lines: whole pixels in a layout of
 // one file, one sample of each pixel in each line of the planar layouts.
 inline std::uint64_t line_pixel_bytes(layout kind, const sample_format* format)
