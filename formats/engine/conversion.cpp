@@ -3,10 +3,12 @@
 // place, all of them or none.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <functional>
 #include <memory>
 
+#include "formats/engine/band_pipeline.hpp"
 #include "formats/engine/band_plan.hpp"
 #include "formats/engine/conversion.hpp"
 #include "formats/engine/input_checks.hpp"
@@ -22,43 +24,63 @@ namespace {
 // What is done with each band once the input's reader has filled it.
 using band_taker = std::function<failure(const band& b, band_memory memory)>;
 
-// Every band of the picture read in turn. Bands go down the picture, or up it
-// (`upwards`); the columns of a row always go left to right. `plane_files` is the end
-// of the conversion that holds whole planes. A stream of `in` that ends short ends the
-// reading at the band that found it, before any more is held for the bands to come.
-failure for_each_band(const image_input& in, image_reader& reader, const image_geometry& g, const band_plan& plan,
-                      const band_areas& areas, pixel_format format, const layout_record* plane_files, bool upwards,
-                      const band_taker& take)
+// The bands of the picture in the order they are moved: down the picture, or up it
+// (`upwards`); the columns of a row always go left to right.
+struct band_order {
+    const image_geometry& g;
+    const band_plan& plan;
+    bool upwards;
+
+    std::uint64_t segments_a_row() const { return (g.width + plan.columns - 1) / plan.columns; }
+    std::uint64_t count() const
+    {
+        if (g.plane_bytes == 0)
+            return 0;
+        return plan.rows != 0 ? (g.height + plan.rows - 1) / plan.rows : g.height * segments_a_row();
+    }
+    band at(std::uint64_t i) const
+    {
+        if (plan.rows != 0) {
+            const std::uint64_t bands = count();
+            const std::uint64_t row = (upwards ? bands - 1 - i : i) * plan.rows;
+            return {row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns};
+        }
+        const std::uint64_t segments = segments_a_row();
+        const std::uint64_t row = upwards ? g.height - 1 - i / segments : i / segments;
+        const std::uint64_t column = i % segments * plan.columns;
+        return {row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))};
+    }
+};
+
+// Every band of the picture read in turn and handed to `take`, in the order of
+// band_order. `plane_files` is the end of the conversion that holds whole planes. With
+// a second band's memory in `areas`, the next band is read while one is taken
+// (band_pipeline.hpp). A stream of `in` that ends short ends the reading at the band
+// that found it, before any more is held for the bands to come.
+failure for_each_band(const image_input& in, image_reader& reader, const band_order& order,
+                      const std::array<const band_areas*, 2>& areas, pixel_format format,
+                      const layout_record* plane_files, const band_taker& take)
 {
-    if (g.plane_bytes == 0)
-        return {};
     const bool streamed = read_front_to_back(in);
-    const auto run = [&](const band& b) {
-        band_memory memory = place_band(areas, plane_files, g, b);
+    const auto memory_of = [&](const band& b, int slot) {
+        band_memory memory = place_band(*areas[static_cast<std::size_t>(slot)], plane_files, order.g, b);
         memory.planar.format = format;
-        if (failure f = reader.read(b, memory))
+        return memory;
+    };
+    const auto fill = [&](std::uint64_t i, int slot) {
+        const band b = order.at(i);
+        if (failure f = reader.read(b, memory_of(b, slot)))
             return f;
         if (streamed)
-            if (failure f = check_stream_ends(in, g))
+            if (failure f = check_stream_ends(in, order.g))
                 return f;
-        return take(b, memory);
+        return failure{};
     };
-    if (plan.rows != 0) {
-        const std::uint64_t bands = (g.height + plan.rows - 1) / plan.rows;
-        for (std::uint64_t i = 0; i < bands; ++i) {
-            const std::uint64_t row = (upwards ? bands - 1 - i : i) * plan.rows;
-            if (failure f = run({row, static_cast<std::size_t>(std::min<std::uint64_t>(plan.rows, g.height - row)), 0, plan.columns}))
-                return f;
-        }
-        return {};
-    }
-    for (std::uint64_t i = 0; i < g.height; ++i) {
-        const std::uint64_t row = upwards ? g.height - 1 - i : i;
-        for (std::uint64_t column = 0; column < g.width; column += plan.columns)
-            if (failure f = run({row, 1, column, static_cast<std::size_t>(std::min<std::uint64_t>(plan.columns, g.width - column))}))
-                return f;
-    }
-    return {};
+    const auto take_band = [&](std::uint64_t i, int slot) {
+        const band b = order.at(i);
+        return take(b, memory_of(b, slot));
+    };
+    return fill_and_take(order.count(), fill, take_band, areas[1] != nullptr);
 }
 
 // The end of a conversion that holds whole planes, where one does: two that both do
@@ -122,14 +144,16 @@ namespace {
 struct reading {
     band_plan plan;
     band_areas areas;
+    band_areas second;  // for the band read while one is written, where there is one
     std::unique_ptr<image_reader> reader;
     pixel_format band;  // what the input holds that the output does
     likelier_check likelier;  // beside the bands; joined once they are read
 };
 
-// `to` is the output's layout and format, or the input's again for a reading alone.
+// `to` is the output's layout and format, or the input's again for a reading alone;
+// `two_bands`: a second band's memory too.
 failure start_reading(image_input& in, const named_image* from, layout to, const sample_format& to_format,
-                      const image_geometry& geometry, std::size_t band_bytes, wrong_length lengths,
+                      const image_geometry& geometry, std::size_t band_bytes, bool two_bands, wrong_length lengths,
                       std::vector<std::string>& warnings, reading& r)
 {
     const layout_record& to_record = record_of(to);
@@ -137,7 +161,9 @@ failure start_reading(image_input& in, const named_image* from, layout to, const
                         needs_between(record_of(from ? from->kind : in.kind), from ? from->format : in.format,
                                       to_record, to_format));
     r.areas = make_band_areas(r.plan);
-    if (!r.areas.block)
+    if (two_bands)
+        r.second = make_band_areas(r.plan);
+    if (!r.areas.block || (two_bands && !r.second.block))
         return system_failure(stage::allocation, {}, ENOMEM);
     if (from != nullptr)
         if (failure f = open_image(*from, in, stream_inputs::refused))
@@ -172,16 +198,18 @@ failure move_bands(image_input& in, reading& r, const image_output& out, image_w
     const layout_record& to = record_of(out.kind);
     if (from.whole_planes && to.whole_planes && same_planes(in.format, out.format))
         return copy_planes(in, out, g, r.areas.block.get(), r.areas.bytes);
-    const bool upwards = bands_go_up(in, *r.reader, &out);
-    return for_each_band(in, *r.reader, g, r.plan, r.areas, r.band, plane_files_of(from, to), upwards,
-                         [&](const band& b, band_memory memory) { return writer.write(b, memory); });
+    const band_order order{g, r.plan, bands_go_up(in, *r.reader, &out)};
+    // Streams are moved one band at a time, as they come.
+    const bool overlapped = !read_front_to_back(in) && !written_front_to_back(out);
+    return for_each_band(in, *r.reader, order, {&r.areas, overlapped ? &r.second : nullptr}, r.band,
+                         plane_files_of(from, to), [&](const band& b, band_memory memory) { return writer.write(b, memory); });
 }
 
 failure convert(image_input& in, const named_image* from, const named_image& to, const image_geometry& geometry,
                 std::vector<std::string>& warnings, std::size_t band_bytes, wrong_length lengths)
 {
     reading r;
-    if (failure f = start_reading(in, from, to.kind, to.format, geometry, band_bytes, lengths, warnings, r))
+    if (failure f = start_reading(in, from, to.kind, to.format, geometry, band_bytes, true, lengths, warnings, r))
         return f;
 
     image_output out{to.kind, {}, to.compression, to.format, r.band};
@@ -206,12 +234,12 @@ failure read(image_input& in, const named_image* from, const image_geometry& geo
 {
     reading r;
     // What is read is seen, in 8-bit colour.
-    if (failure f = start_reading(in, from, layout::cpi, packed_rgb24(), geometry, band_bytes, lengths, warnings, r))
+    if (failure f = start_reading(in, from, layout::cpi, packed_rgb24(), geometry, band_bytes, false, lengths, warnings, r))
         return f;
     const layout_record& record = record_of(in.kind);
-    const bool upwards = bands_go_up(in, *r.reader, nullptr);
-    failure failed = for_each_band(in, *r.reader, geometry, r.plan, r.areas, r.band,
-                                   record.whole_planes ? &record : nullptr, upwards, [&](const band& b, band_memory memory) {
+    const band_order order{geometry, r.plan, bands_go_up(in, *r.reader, nullptr)};
+    failure failed = for_each_band(in, *r.reader, order, {&r.areas, nullptr}, r.band,
+                                   record.whole_planes ? &record : nullptr, [&](const band& b, band_memory memory) {
                                        take(b, memory.planar);
                                        return failure{};
                                    });

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "formats/files/signal_cleanup.hpp"
+#include "formats/files/helper_threads.hpp"
 #include "formats/guess/guess_wording.hpp"
 
 namespace rgbconv {
@@ -41,12 +41,7 @@ void likelier_check::start(const image_input& in, const image_geometry& g, const
 {
     wait();
     job_ = std::make_unique<job>(job{&in.files, in.kind, in.base_name, g, warnings.size(), std::nullopt});
-    // The ending signals stay with the thread that removes the temporaries: the check's
-    // thread starts with them blocked.
-    {
-        const signals_held held;
-        running_ = ::pthread_create(&thread_, nullptr, run_likelier_check, job_.get()) == 0;
-    }
+    running_ = start_helper_thread(thread_, run_likelier_check, job_.get());
     if (!running_)
         job_->run();
 }
