@@ -8,6 +8,7 @@
 
 #include "formats/codecs/raw_model.hpp"
 #include "formats/codecs/sample_kernels.hpp"
+#include "formats/files/helper_threads.hpp"
 #include "formats/image_files.hpp"
 
 namespace rgbconv {
@@ -159,16 +160,23 @@ failure copy_planes(const image_input& in, const image_output& out, const image_
     const raw_geometry to_geometry = packed_geometry(g, record_of(out.kind).lines_in(out.format));
     const std::uint64_t line = from_geometry.line_bytes;
     // The planes in the input's order, which a stream is read in.
+    const std::size_t planes = held.channels();
     std::array<std::size_t, most_channels> channels{};
-    for (std::size_t k = 0; k < held.channels(); ++k)
+    for (std::size_t k = 0; k < planes; ++k)
         channels[k] = k;
-    std::sort(channels.begin(), channels.begin() + static_cast<std::ptrdiff_t>(held.channels()),
+    std::sort(channels.begin(), channels.begin() + static_cast<std::ptrdiff_t>(planes),
               [&](std::size_t a, std::size_t b) {
                   return plane_of(in.kind, in.format, held, a) < plane_of(in.kind, in.format, held, b);
               });
-    for (const std::size_t k : std::span(channels).first(held.channels())) {
-        const sample_place from = place_of(in.kind)(from_geometry, 0, 0, plane_of(in.kind, in.format, held, k));
-        const sample_place to = place_of(out.kind)(to_geometry, 0, 0, plane_of(out.kind, out.format, held, k));
+    const auto from_place = [&](std::size_t k) {
+        return place_of(in.kind)(from_geometry, 0, 0, plane_of(in.kind, in.format, held, k));
+    };
+    const auto to_place = [&](std::size_t k) {
+        return place_of(out.kind)(to_geometry, 0, 0, plane_of(out.kind, out.format, held, k));
+    };
+    const auto copy_plane = [&](std::size_t k, unsigned char* buffer, std::size_t buffer_size) -> failure {
+        const sample_place from = from_place(k);
+        const sample_place to = to_place(k);
         const input_file& file = in.files[from.file];
         // A stream is copied a buffer at a time, and no further once it has ended: the
         // conversion then refuses it as short, with nothing written past its bytes.
@@ -183,15 +191,36 @@ failure copy_planes(const image_input& in, const image_output& out, const image_
             }
             return {};
         };
-        if (!from_geometry.padded()) {
-            if (failure f = copy(from.offset, to.offset, line * g.height))
-                return f;
-            continue;
-        }
+        if (!from_geometry.padded())
+            return copy(from.offset, to.offset, line * g.height);
         for (std::uint64_t r = 0; r < g.height; ++r)
             if (failure f = copy(from.offset + r * from_geometry.stride, to.offset + r * line, line))
                 return f;
+        return {};
+    };
+
+    // A file takes one writer at a time, but planes that go to files of their own are
+    // copied at once, each in a thread with its share of the buffer.
+    bool files_of_their_own = planes > 1 && buffer_size / planes >= io_page && !read_front_to_back(in);
+    for (std::size_t k = 0; k < planes; ++k) {
+        files_of_their_own = files_of_their_own && out.files[to_place(k).file].stream() == nullptr;
+        for (std::size_t j = 0; j < k; ++j)
+            files_of_their_own = files_of_their_own && to_place(j).file != to_place(k).file;
     }
+    if (files_of_their_own) {
+        const std::size_t share = buffer_size / planes / io_page * io_page;
+        std::array<failure, most_channels> failed{};
+        run_side_by_side(planes, [&](std::size_t i) {
+            failed[i] = copy_plane(channels[i], buffer + i * share, share);
+        });
+        for (std::size_t i = 0; i < planes; ++i)
+            if (failed[i])
+                return failed[i];
+        return {};
+    }
+    for (const std::size_t k : std::span(channels).first(planes))
+        if (failure f = copy_plane(k, buffer, buffer_size))
+            return f;
     return {};
 }
 
