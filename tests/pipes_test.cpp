@@ -41,7 +41,7 @@ using stream_case = std::tuple<layout, layout, piped>;
 
 class every_layout : public in_scratch_directory, public ::testing::WithParamInterface<stream_case> {};
 
-// Large enough for several bands of about 1 MiB, so that a band order that a stream
+// Large enough for several bands of 512 KiB, so that a band order that a stream
 // cannot follow shows; an odd width, so that BMP rows are padded.
 constexpr int width = 613, height = 1201;
 

@@ -15,9 +15,9 @@ namespace rgbconv {
 
 // The planar samples of a band: a band of whole rows, or a segment of one row that is
 // wider than this. A conversion holds two bands, one read while the other is written,
-// each beside its bytes as a file holds them: about four times this in all, a quarter
-// MiB for each plane of each band at 8 bits.
-inline constexpr std::size_t default_band_bytes = std::size_t{768} << 10;
+// each beside its bytes as a file holds them: about four times this in all, as much as
+// one band of twice the size.
+inline constexpr std::size_t default_band_bytes = std::size_t{512} << 10;
 
 // Converts the image in `from` to `to`, band by band. Every input is opened once, for
 // reading without blocking, and must be a regular file or a block device; the bytes a
