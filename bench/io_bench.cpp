@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "formats/codecs/kernels.hpp"
+#include "formats/engine/band_pipeline.hpp"
 
 namespace {
 
@@ -342,6 +343,52 @@ void convert_band_by_band(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
 }
 
+// The same conversion as convert_band_by_band's first case, with two bands in flight as
+// the program moves them (band_pipeline.hpp): each band read and unpacked in this
+// thread while the one before is written in another. state.range(0): the band's KiB.
+void convert_two_bands_in_flight(benchmark::State& state)
+{
+    const std::size_t band_pixels = static_cast<std::size_t>(state.range(0)) * 1024 / 3;
+    scratch_file input;
+    auto block = make_block();
+    const std::size_t read_area_bytes = 3 * band_pixels / page * page + 2 * page;
+    struct slot {
+        std::unique_ptr<unsigned char, free_block> read_area;
+        std::vector<unsigned char> planar;
+    };
+    slot slots[2];
+    for (slot& s : slots) {
+        s.read_area.reset(static_cast<unsigned char*>(std::aligned_alloc(page, read_area_bytes)));
+        s.planar.resize(3 * band_pixels);
+    }
+    if (input.fd < 0 || !block || !slots[0].read_area || !slots[1].read_area || !fill(input, block.get())) {
+        state.SkipWithError("no scratch file or memory");
+        return;
+    }
+    const std::size_t plane_bytes = file_bytes / 3;
+    const std::size_t bands = (file_bytes / 3 + band_pixels - 1) / band_pixels;
+    const auto pixels_of = [&](std::uint64_t i) { return std::min(band_pixels, file_bytes / 3 - i * band_pixels); };
+    for (auto _ : state) {
+        scratch_file output;
+        const rgbconv::band_step fill_band = [&](std::uint64_t i, int k) -> rgbconv::failure {
+            const std::size_t at = i * 3 * band_pixels;
+            unsigned char* to = slots[k].read_area.get() + at % page;
+            benchmark::DoNotOptimize(::pread(input.fd, to, 3 * pixels_of(i), static_cast<off_t>(at)));
+            rgbconv::unpack_cpi(to, rgbconv::contiguous_planes(slots[k].planar.data(), pixels_of(i)), pixels_of(i));
+            return {};
+        };
+        const rgbconv::band_step write_band = [&](std::uint64_t i, int k) -> rgbconv::failure {
+            const rgbconv::planar_band band = rgbconv::contiguous_planes(slots[k].planar.data(), pixels_of(i));
+            for (std::size_t c = 0; c < 3; ++c)
+                benchmark::DoNotOptimize(::pwrite(output.fd, band.plane[c], pixels_of(i),
+                                                  static_cast<off_t>(c * plane_bytes + i * band_pixels)));
+            return {};
+        };
+        benchmark::DoNotOptimize(rgbconv::fill_and_take(bands, fill_band, write_band, true));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
+}
+
 BENCHMARK(pread_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pwrite_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pread_then_unpack)->Unit(benchmark::kMillisecond);
@@ -353,6 +400,12 @@ BENCHMARK(convert_band_by_band)
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {1024}})
     ->ArgsProduct({{0}, {0}, {128, 256, 512, 2048, 4096}})
     ->ArgNames({"input_way", "mapped_output", "band_kib"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(convert_two_bands_in_flight)
+    ->Arg(256)
+    ->Arg(512)
+    ->Arg(1024)
+    ->ArgName("band_kib")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
