@@ -1,5 +1,7 @@
 #include "formats/engine/band_pipeline.hpp"
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -34,18 +36,21 @@ inline void pause()
 #endif
 }
 
-// Waits until `count` is no longer `value`.
+// Waits until `count` is no longer `value`. Most waits are short, the other thread
+// finishing a band. A sleep and its wake-up take long on a virtual machine, and the
+// scheduler may move the thread it wakes onto the waker's processor, where the two then
+// take turns: so a waiting thread spins for up to half a millisecond first, giving its
+// processor now and then to a thread that shares it, and only then sleeps.
 void wait_past(const std::atomic<std::uint32_t>& count, std::uint32_t value)
 {
-    // Most waits are short, the other thread finishing a copy: a moment's spinning
-    // spares the sleep and the wake-up.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
     do {
         for (int i = 0; i < 64; ++i) {
             if (count.load(std::memory_order_acquire) != value)
                 return;
             pause();
         }
+        ::sched_yield();
     } while (std::chrono::steady_clock::now() < until);
     while (count.load(std::memory_order_acquire) == value)
         count.wait(value, std::memory_order_acquire);
