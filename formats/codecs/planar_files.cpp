@@ -201,14 +201,18 @@ failure copy_planes(const image_input& in, const image_output& out, const image_
 
     // A file takes one writer at a time, but planes that go to files of their own are
     // copied at once, each in a thread with its share of the buffer.
-    bool files_of_their_own = planes > 1 && buffer_size / planes >= io_page && !read_front_to_back(in);
-    for (std::size_t k = 0; k < planes; ++k) {
-        files_of_their_own = files_of_their_own && out.files[to_place(k).file].stream() == nullptr;
+    const std::size_t share = buffer_size / planes / io_page * io_page;
+    const auto file_of_its_own = [&](std::size_t k) {
+        const std::size_t file = to_place(k).file;
         for (std::size_t j = 0; j < k; ++j)
-            files_of_their_own = files_of_their_own && to_place(j).file != to_place(k).file;
-    }
+            if (to_place(j).file == file)
+                return false;
+        return out.files[file].stream() == nullptr;
+    };
+    bool files_of_their_own = planes > 1 && share != 0 && !read_front_to_back(in);
+    for (std::size_t k = 0; k < planes && files_of_their_own; ++k)
+        files_of_their_own = file_of_its_own(k);
     if (files_of_their_own) {
-        const std::size_t share = buffer_size / planes / io_page * io_page;
         std::array<failure, most_channels> failed{};
         run_side_by_side(planes, [&](std::size_t i) {
             failed[i] = copy_plane(channels[i], buffer + i * share, share);

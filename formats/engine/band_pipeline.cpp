@@ -26,8 +26,9 @@ struct handoff {
     failure taking{};
 };
 
-// A moment's rest in a spinning loop, for the processor running the other thread.
-inline void pause()
+// A moment's rest in a spinning loop, for the processor running the other thread (the
+// processor's pause instruction, not the POSIX call that waits for a signal).
+inline void spin_pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -48,7 +49,7 @@ void wait_past(const std::atomic<std::uint32_t>& count, std::uint32_t value)
         for (int i = 0; i < 64; ++i) {
             if (count.load(std::memory_order_acquire) != value)
                 return;
-            pause();
+            spin_pause();
         }
         ::sched_yield();
     } while (std::chrono::steady_clock::now() < until);
