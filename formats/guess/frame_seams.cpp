@@ -39,16 +39,28 @@ class row_lines {
 public:
     row_lines(const size_candidate& c, const byte_reader& read) : read_(read), which_(telling_bytes_of(format_of(c)))
     {
-        const std::uint64_t line = c.width * line_pixel_bytes(c.kind, c.format);
+        pixel_ = line_pixel_bytes(c.kind, c.format);
+        const std::uint64_t line = c.width * pixel_;
         const std::uint64_t pitch = line_pitch(c);
         step_ = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;
         start_ = c.offset;
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
         pieces_ = compared_ < most_compared ? 1 : pieces;
         piece_gap_ = pieces_ > 1 ? (line - piece_bytes) / (pieces_ - 1) : 0;
-        // Pieces that keep the telling bytes' places, as the low bytes change as much
-        // within a picture as at its seam.
-        piece_gap_ -= piece_gap_ % which_.step;
+        // Pieces that keep the places of a pixel's bytes, the telling ones among them, as
+        // the low bytes change as much within a picture as at its seam.
+        if (pieces_ > 1)
+            piece_gap_ -= (piece_gap_ - piece_bytes) % pixel_;
+    }
+
+    // Whether the bytes compared of a row are of one colour, its pixels all alike, the
+    // padding or alpha of each pixel too.
+    bool flat(std::span<const unsigned char> bytes) const
+    {
+        for (std::size_t i = pixel_; i < bytes.size(); ++i)
+            if (bytes[i] != bytes[i - pixel_])
+                return false;
+        return true;
     }
 
     std::size_t compared() const { return compared_; }
@@ -84,6 +96,7 @@ private:
 
     const byte_reader& read_;
     telling_bytes which_;  // of the bytes compared, those that tell the samples apart
+    std::uint64_t pixel_ = 1;  // the bytes of a pixel in a line
     std::uint64_t start_ = 0;
     std::uint64_t step_ = 0;
     std::size_t compared_ = 0;
@@ -119,13 +132,22 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
 }
 
 // How many rows of the first picture of `height` rows the second copies, scrolled by one
-// number of rows (0 where a window was drawn over it, more where text scrolled), and how
-// many of its rows looked at are not flat. Rows of one picture so far apart are seldom
-// equal, but for flat ones and a picture's mirror image, which copies at no one scroll.
+// number of rows (0 where a window was drawn over it, more where text or a screen
+// scrolled), and how many of its rows looked at are not flat. Rows of one picture so far
+// apart are seldom equal, but for flat ones and a picture's mirror image, which copies
+// at no one scroll. Copies are looked for at any scroll where the first picture's rows
+// compared fit in a MiB, read once, else a few rows either way, as a double buffer's; a
+// row counts at the scroll of each of its copies, and a row of many copies not at all.
+// A scroll is counted round the picture, as where the rows scrolled out at the top come
+// back at the bottom.
 failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies, std::uint64_t& varied)
 {
     constexpr std::uint64_t most_scroll = 32;
+    constexpr std::size_t most_copies_told = 8;
+    constexpr std::uint64_t most_bytes_kept = std::uint64_t{1} << 20;
     const std::size_t bytes = rows.compared();
+    const bool any_scroll = height * bytes <= most_bytes_kept;
+    std::vector<unsigned char> first_picture;  // the bytes compared of each of its rows, once read
     std::vector<std::uint64_t> scrolls;
     unsigned char a[most_compared], b[most_compared];
     varied = 0;
@@ -135,7 +157,7 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
         const std::uint64_t r = height + k * (height - 1) / (rows_looked_at - 1);
         if (failure f = rows.row(r, {a, bytes}))
             return f;
-        if (std::all_of(a, a + bytes, [&](unsigned char x) { return x == a[0]; }))
+        if (rows.flat({a, bytes}))
             continue;
         ++varied;
         // A row that repeats within its own picture, as a tile's does, is no copy.
@@ -143,22 +165,30 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
             return f;
         if (repeated)
             continue;
-        const std::uint64_t at = r - height;
-        const std::uint64_t first = at < most_scroll ? 0 : at - most_scroll;
-        const std::uint64_t last = std::min(height - 1, at + most_scroll);
-        const std::size_t probe = std::min(bytes, probe_bytes);
-        for (std::uint64_t s = first; s <= last; ++s) {
-            if (failure f = rows.row(s, {b, probe}))
-                return f;
-            if (mean_difference({a, probe}, {b, probe}) >= copy_within * static_cast<double>(bytes) / static_cast<double>(probe))
-                continue;
-            if (failure f = rows.row(s, {b, bytes}))
-                return f;
-            if (mean_difference({a, bytes}, {b, bytes}) < copy_within) {
-                scrolls.push_back(at - s);
-                break;
-            }
+        if (any_scroll && first_picture.empty()) {
+            first_picture.resize(height * bytes);
+            for (std::uint64_t s = 0; s < height; ++s)
+                if (failure f = rows.row(s, {first_picture.data() + s * bytes, bytes}))
+                    return f;
         }
+        const std::uint64_t at = r - height;
+        const std::uint64_t first = any_scroll || at < most_scroll ? 0 : at - most_scroll;
+        const std::uint64_t last = any_scroll ? height - 1 : std::min(height - 1, at + most_scroll);
+        std::vector<std::uint64_t> its_scrolls;
+        for (std::uint64_t s = first; s <= last && its_scrolls.size() <= most_copies_told; ++s) {
+            const unsigned char* row = first_picture.empty() ? b : first_picture.data() + s * bytes;
+            if (first_picture.empty())
+                if (failure f = rows.row(s, {b, bytes}))
+                    return f;
+            if (mean_difference({a, bytes}, {row, bytes}) < copy_within)
+                its_scrolls.push_back((s + height - at) % height);
+        }
+        // A row like many of the first picture's tells no scroll.
+        if (its_scrolls.size() > most_copies_told) {
+            --varied;
+            continue;
+        }
+        scrolls.insert(scrolls.end(), its_scrolls.begin(), its_scrolls.end());
     }
     copies = 0;
     for (const std::uint64_t scroll : scrolls)
@@ -226,7 +256,7 @@ failure repeats_a_pattern(row_lines& rows, std::uint64_t height, bool& pattern)
         if (failure f = rows.row(r, bytes))
             return f;
         bool repeated = false;
-        if (std::any_of(bytes.begin(), bytes.end(), [&](unsigned char x) { return x != a[0]; }))
+        if (!rows.flat(bytes))
             if (failure f = repeats_with_a_period(rows, r, 0, bytes, std::numeric_limits<double>::min(), repeated))
                 return f;
         repeats += repeated;
