@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(pictures, guessed_content, ::testing::Combine(::testing
                              return std::string(std::get<0>(info.param).title) + "_" + layout_title(std::get<1>(info.param));
                          });
 
-// The picture in one channel of 8-bit grey, the mean of its channels, or in 16-bit words
-// of rgb565le, each field round(v * most / 255); written from their definitions.
+// The picture in one channel of 8-bit grey, the mean of its channels, in 16-bit words
+// of rgb565le, each field round(v * most / 255), or as argb, each pixel's alpha 255 before
+// its samples; written from their definitions.
 bytes written_as(const std::string& format, const bytes& planar, int width, int height)
 {
     const auto pixels = static_cast<std::size_t>(width * height);
@@ -113,6 +114,10 @@ bytes written_as(const std::string& format, const bytes& planar, int width, int 
         const unsigned r = planar[i], g = planar[pixels + i], b = planar[2 * pixels + i];
         if (format == "gray") {
             file.push_back(static_cast<unsigned char>((r + g + b) / 3));
+            continue;
+        }
+        if (format == "argb") {
+            file.insert(file.end(), {255, static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b)});
             continue;
         }
         const auto narrowed = [](unsigned v, unsigned most) { return (2 * v * most + 255) / 510; };
@@ -139,7 +144,7 @@ TEST_P(guessed_format_content, leads_clearly_only_with_the_truth)
     if (takes_the_first(guess)) {
         EXPECT_EQ(std::to_string(best.width) + "x" + std::to_string(best.height) + " " + layout_title(best.kind),
                   std::to_string(picture.width) + "x" + std::to_string(picture.height) + " " + layout_title(layout::cpi));
-        EXPECT_EQ(format_of(best).pixel_bytes(), grey ? 1u : 2u) << format_of(best).name;
+        EXPECT_EQ(format_of(best).pixel_bytes(), grey ? 1u : std::string(format) == "argb" ? 4u : 2u) << format_of(best).name;
         EXPECT_EQ(format_of(best).grey(), grey) << format_of(best).name;
     }
     if (std::string(picture.title) == "photograph") {
@@ -148,7 +153,7 @@ TEST_P(guessed_format_content, leads_clearly_only_with_the_truth)
 }
 
 INSTANTIATE_TEST_SUITE_P(pictures, guessed_format_content,
-                         ::testing::Combine(::testing::ValuesIn(contents), ::testing::Values("gray", "rgb565le")),
+                         ::testing::Combine(::testing::ValuesIn(contents), ::testing::Values("gray", "rgb565le", "argb")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).title) + "_" + std::get<1>(info.param);
                          });

@@ -1,10 +1,14 @@
-// The readings that doubt a clear lead, on rows written here by their definition: two
-// pictures whose second is the first scrolled far.
+// The readings that doubt a clear lead, on rows written here by their definition: rows
+// that end in zeros as padding does, or in a margin too wide for it; line-interleaved rows
+// of a grey picture three times as wide, each line read as a row; and two pictures whose
+// second is the first scrolled far.
 
 #include <string>
 #include <vector>
 
 #include "formats/guess/frame_seams.hpp"
+#include "formats/guess/line_triples.hpp"
+#include "formats/guess/row_ends.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
@@ -17,6 +21,102 @@ byte_reader reader_of(const bytes& file)
             to[i] = offset + i < file.size() ? file[offset + i] : 0;
         return failure{};
     };
+}
+
+// A smooth picture's rows as rgb24, or as rgb0 with its padding byte 0, each followed by
+// `zeros` zero bytes; `black` pixels of each row's end black.
+bytes rows_ending_in(int width, int height, std::size_t zeros, int black, bool rgb0)
+{
+    const bytes planar = smooth_picture(width, height);
+    const auto pixels = static_cast<std::size_t>(width * height);
+    bytes file;
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r * width + c);
+            for (std::size_t k = 0; k < 3; ++k)
+                file.push_back(c >= width - black ? 0 : std::max<unsigned char>(1, planar[k * pixels + i]));
+            if (rgb0)
+                file.push_back(0);
+        }
+        file.insert(file.end(), zeros, 0);
+    }
+    return file;
+}
+
+TEST(may_end_in_padding, only_where_every_row_ends_in_fewer_zeros_than_padding_takes)
+{
+    const struct {
+        const char* title;
+        std::size_t zeros;
+        int black;  // pixels
+        bool rgb0;
+        bool padded;
+    } cases[] = {
+        {"no zeros", 0, 0, false, false},
+        {"a pixel of zeros", 3, 0, false, true},
+        {"padded to 64 bytes", 48, 0, false, true},
+        {"63 bytes, 21 pixels", 63, 0, false, true},
+        {"rgb0 padded by 64 bytes, each pixel's padding byte zero", 64, 0, true, true},
+        {"a black margin too wide for padding", 0, 30, false, false},
+        {"a black margin and padding", 48, 30, false, false},
+    };
+    const int width = 320, height = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const bytes file = rows_ending_in(width, height, c.zeros, c.black, c.rgb0);
+        const std::uint64_t pixel = c.rgb0 ? 4 : 3;
+        // The packed rows of the wider picture that the padding makes.
+        size_candidate wider{.width = width + c.zeros / pixel, .height = height, .kind = layout::cpi};
+        if (c.rgb0)
+            wider.format = find_sample_format("rgb0");
+        ASSERT_EQ(line_pitch(wider) * height, file.size());
+        bool padded = true;
+        std::uint64_t bytes_read = 0;
+        EXPECT_FALSE(may_end_in_padding(wider, reader_of(file), padded, bytes_read));
+        EXPECT_EQ(padded, c.padded);
+        EXPECT_GT(bytes_read, 0u);
+    }
+    bool padded = true;
+    std::uint64_t bytes_read = 0;
+    const bytes black(320 * 3 * 60, 0);
+    EXPECT_FALSE(may_end_in_padding({.width = 320, .height = 60, .kind = layout::cpi}, reader_of(black), padded, bytes_read));
+    EXPECT_FALSE(padded) << "a black picture";
+}
+
+// The line-interleaved rows of a picture `width` wide, each sample of channel k the grey
+// value plus `tint` * k.
+bytes line_interleaved(int width, int height, int tint)
+{
+    const bytes planar = smooth_picture(width, height);
+    bytes file;
+    for (int r = 0; r < height; ++r)
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < width; ++c)
+                file.push_back(static_cast<unsigned char>(std::min(255, planar[static_cast<std::size_t>(r * width + c)] + tint * k)));
+    return file;
+}
+
+TEST(rows_in_threes, where_each_line_of_a_grey_picture_is_read_as_a_row)
+{
+    const struct {
+        const char* title;
+        int tint;
+        std::uint64_t read_width;
+        bool in_threes;
+    } cases[] = {
+        {"grey, at a third of its width", 0, 160, true},
+        {"grey, at its width", 0, 480, false},
+        {"coloured, at its width", 40, 480, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const bytes file = line_interleaved(480, 90, c.tint);
+        const size_candidate read_as{.width = c.read_width, .height = file.size() / 3 / c.read_width, .kind = layout::cli};
+        bool in_threes = !c.in_threes;
+        std::uint64_t bytes_read = 0;
+        EXPECT_FALSE(rows_in_threes(read_as, reader_of(file), in_threes, bytes_read));
+        EXPECT_EQ(in_threes, c.in_threes);
+    }
 }
 
 // Lines of text, as the guess sees them: bands of a smooth picture between white gaps,

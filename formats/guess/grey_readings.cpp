@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "formats/guess/channel_joins.hpp"
+#include "formats/guess/size_verdict.hpp"
 
 namespace rgbconv {
 
@@ -183,10 +184,13 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
         guess.verdict = guess_verdict::close;
         return {};
     }
-    const auto grey = [](const size_candidate& c) { return is_8_bit_grey(c.format); };
+    // A grey reading of the first's lines, of its header and pitch, looked at closely.
+    const auto grey = [&](const size_candidate& c) {
+        return is_8_bit_grey(c.format) && c.leader && c.offset == first.offset && c.stride == first.stride;
+    };
     const bool grey_weighed = std::any_of(guess.candidates.begin(), guess.candidates.end(), grey) ||
                               std::any_of(dropped.begin(), dropped.end(), grey);
-    if (!grey_weighed && grey_possible && first.kind == layout::cpi)
+    if (!grey_weighed && (grey_possible || first.coloured < least_coloured) && first.kind == layout::cpi)
         return weigh_grey_reading(guess, read);
     return {};
 }

@@ -33,7 +33,8 @@ bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& 
 // The channels of a line-interleaved first that join unlike, as a colour picture's do,
 // are no grey row; lines that join as smoothly as a grey picture goes on may be one, and
 // its grey reading is listed. Where no grey format was weighed and its pixels' bytes may
-// be grey (`grey_possible`), as where a picture of a few flat areas hides its grey, the
+// be grey (`grey_possible`), as where a picture of a few flat areas hides its grey, or
+// its pixels show little colour (size_verdict.hpp), the
 // grey pictures whose pixels or rows of three samples a pixel-interleaved first reads are
 // looked at as closely: one not much rougher is listed, and the lead is not clear. A grey
 // first whose rows are a colour picture's lines side by side, joined unlike, is not clear.

@@ -55,6 +55,7 @@ struct run_sums {
     std::int32_t products[channels] = {}, squares[channels] = {};
     std::int64_t not_copied = 0;  // samples unlike the one above, over the whole run
     std::int64_t not_flat = 0;    // samples unlike the one on their left
+    std::int64_t coloured = 0;    // pixels whose channels are not all equal, over the whole run
 };
 
 struct row_totals {
@@ -98,7 +99,7 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
     const unsigned char* __restrict r1 = row[1];
     const unsigned char* __restrict r2 = row[2];
     std::int32_t up_sum = 0, shifted_sum = 0, left_sum = 0, dip_sum = 0, dip_squares = 0;
-    std::int32_t p0 = 0, p1 = 0, p2 = 0, q0 = 0, q1 = 0, q2 = 0, unlike_above = 0, unlike_left = 0;
+    std::int32_t p0 = 0, p1 = 0, p2 = 0, q0 = 0, q1 = 0, q2 = 0, unlike_above = 0, unlike_left = 0, coloured = 0;
     for (std::ptrdiff_t c = 0; c < static_cast<std::ptrdiff_t>(columns); ++c) {
         const std::ptrdiff_t i = c * s;
         const int x0 = r0[i], x1 = r1[i], x2 = r2[i];
@@ -122,6 +123,7 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
         q2 += d2 * d2;
         unlike_above += (d0 != 0) + (d1 != 0) + (d2 != 0);
         unlike_left += (x0 != l0) + (x1 != l1) + (x2 != l2);
+        coloured += (x0 != x1) | (x1 != x2);
     }
     chunk.above = up_sum;
     chunk.shifted_halves = shifted_sum;
@@ -136,6 +138,7 @@ RGBCONV_SUM_CLONES void sum_chunk(const unsigned char* const* above, const unsig
     chunk.squares[2] = q2;
     chunk.not_copied += unlike_above;
     chunk.not_flat += unlike_left;
+    chunk.coloured += coloured;
 }
 
 // The same for a grey candidate's one channel. How its changes from the row above go
@@ -349,6 +352,7 @@ failure sum_rows(const candidate_layout& at, std::uint64_t target, extent_reader
         sums.pixels += runs[j].last + 1 - runs[j].first;
         ++sums.runs;
         sums.copied_runs += run.not_copied == 0 && run.not_flat != 0;
+        sums.coloured_pixels += static_cast<std::uint64_t>(run.coloured);
         if (repeats && j % repeat_every == 0)
             sum_repeats(bytes, steps, read[j], runs[j], sums);
     }

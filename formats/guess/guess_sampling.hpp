@@ -51,6 +51,9 @@ struct neighbour_sums {
     std::uint64_t pixels = 0;
     std::uint64_t runs = 0;
     std::uint64_t copied_runs = 0;  // equal to the run above, though not flat
+    // Pixels whose channels are not all equal, but for a run's first and last; none of a
+    // grey candidate's.
+    std::uint64_t coloured_pixels = 0;
     bool one_line = false;  // of a picture one pixel tall or wide: only `left` and the changes
     // |x - the sample d columns to its left| for d from 1 to longest_repeat, and for
     // d = 0 |x - the sample above|, over a few runs, with the samples each sums, where

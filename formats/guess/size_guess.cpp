@@ -14,6 +14,8 @@
 #include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
 #include "formats/guess/halves_alike.hpp"
+#include "formats/guess/line_triples.hpp"
+#include "formats/guess/row_ends.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
 #include "formats/pixel.hpp"
@@ -71,6 +73,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.roughness = HUGE_VAL;
     candidate.period = 0;
     candidate.copies = 0;
+    candidate.coloured = 0;
     if (sums.pixels == 0)
         return;
     const double n = static_cast<double>(sums.pixels);
@@ -81,6 +84,7 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     candidate.shows_rows = dips && candidate.width > 3 && !sums.one_line && copies < 0.9;
     candidate.row_evidence = spread > 0 ? -mean_dip * std::sqrt(n) / spread : 0;
     candidate.copies = copies;
+    candidate.coloured = static_cast<double>(sums.coloured_pixels) / n;
     // How the changes of each channel and the next go together, in the mean.
     const std::size_t channels = sums.channels;
     const double pairs = static_cast<double>(channels);
@@ -223,6 +227,47 @@ void rank(size_guess& guess, std::size_t looked_at)
         });
 }
 
+// The candidates of one layout of `guess` alone, ranked again.
+size_guess ranked_in_layout(const size_guess& guess, layout kind)
+{
+    size_guess of_one = guess;
+    of_one.in_each_layout.clear();
+    std::vector<size_candidate>& candidates = of_one.candidates;
+    std::erase_if(candidates, [&](const size_candidate& c) { return c.kind != kind; });
+    if (candidates.empty() || guess.failed)
+        return of_one;
+    const auto leaders_end = std::stable_partition(candidates.begin(), candidates.end(),
+                                                   [](const size_candidate& c) { return c.leader; });
+    rank(of_one, static_cast<std::size_t>(leaders_end - candidates.begin()));
+    return of_one;
+}
+
+// Reads the bytes again where the first of `guess`, ranked, leads clearly, to doubt its
+// lead: beside the grey readings of its bytes (grey_readings.hpp), where its rows' pieces
+// are as alike as rows above each other (halves_alike.hpp), where its rows may end in
+// padding (row_ends.hpp), and where its line-interleaved rows go in threes
+// (line_triples.hpp).
+failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
+                       const byte_reader& read)
+{
+    if (failure f = judge_grey_readings(guess, dropped, grey_possible, read))
+        return f;
+    if (guess.verdict != guess_verdict::clear)
+        return {};
+    bool doubted = false;
+    if (failure f = pieces_alike(guess.candidates.front(), read, doubted, guess.bytes_read))
+        return f;
+    if (!doubted)
+        if (failure f = may_end_in_padding(guess.candidates.front(), read, doubted, guess.bytes_read))
+            return f;
+    if (!doubted)
+        if (failure f = rows_in_threes(guess.candidates.front(), read, doubted, guess.bytes_read))
+            return f;
+    if (doubted)
+        guess.verdict = guess_verdict::close;
+    return {};
+}
+
 }  // namespace
 
 void judge_closely(const neighbour_sums& sums, size_candidate& candidate)
@@ -352,28 +397,30 @@ size_guess guess_size(std::uint64_t file_bytes, std::span<const layout> kinds, c
         rank(guess, looked_at - dropped.size());
     }
     guess.bytes_read += bytes_read + reader.bytes_read();
-    if ((guess.failed = judge_grey_readings(guess, dropped, grey_possible, read)))
+    if ((guess.failed = doubt_the_lead(guess, dropped, grey_possible, read)))
         return guess;
-    // Rows whose pieces are as alike as rows above each other may be a narrower picture's.
-    if (bool alike = false; guess.verdict == guess_verdict::clear) {
-        if ((guess.failed = pieces_alike(guess.candidates.front(), read, alike, guess.bytes_read)))
-            return guess;
-        if (alike)
-            guess.verdict = guess_verdict::close;
-    }
+    if (kinds.size() == 1)
+        guess.in_each_layout.push_back({kinds.front(), guess.verdict});
+    else
+        for (const layout kind : kinds) {
+            size_guess of_one = ranked_in_layout(guess, kind);
+            if (of_one.candidates.empty())
+                continue;
+            of_one.bytes_read = 0;
+            if ((guess.failed = doubt_the_lead(of_one, dropped, grey_possible, read)))
+                return guess;
+            guess.bytes_read += of_one.bytes_read;
+            guess.in_each_layout.push_back({kind, of_one.verdict});
+        }
     return guess;
 }
 
 size_guess in_layout(const size_guess& guess, layout kind)
 {
-    size_guess of_one = guess;
-    std::vector<size_candidate>& candidates = of_one.candidates;
-    std::erase_if(candidates, [&](const size_candidate& c) { return c.kind != kind; });
-    if (candidates.empty() || guess.failed)
-        return of_one;
-    const auto leaders_end = std::stable_partition(candidates.begin(), candidates.end(),
-                                                   [](const size_candidate& c) { return c.leader; });
-    rank(of_one, static_cast<std::size_t>(leaders_end - candidates.begin()));
+    size_guess of_one = ranked_in_layout(guess, kind);
+    for (const size_guess::layout_verdict& judged : guess.in_each_layout)
+        if (judged.kind == kind)
+            of_one.verdict = judged.verdict;
     return of_one;
 }
 

@@ -32,6 +32,7 @@ struct size_candidate {
     double roughness = 0;     // how unlike its neighbours a sample is; lower is likelier
     double row_evidence = 0;  // standard errors by which a sample is more like the one above than its diagonals
     double copies = 0;        // the share of sampled runs that copy the run above, though they are not flat
+    double coloured = 0;      // the share of sampled pixels whose channels are not all equal
     bool leader = false;      // looked at closely, as one of the first of a guess
     // The columns after which its rows repeat themselves, better than the row above is
     // like them, as in a tiled pattern or an ordered dither; 0 where they do not, or
@@ -140,6 +141,13 @@ enum class guess_verdict {
 struct size_guess {
     std::vector<size_candidate> candidates;  // every size that fits, likeliest first
     guess_verdict verdict = guess_verdict::none_fits;
+    // The verdict among the candidates of each layout alone, where several were guessed
+    // among: the bytes are read again to doubt each layout's lead as the first's.
+    struct layout_verdict {
+        layout kind;
+        guess_verdict verdict;
+    };
+    std::vector<layout_verdict> in_each_layout;
     failure failed;  // a read that failed; then nothing else is known
     std::uint64_t bytes_read = 0;
 };

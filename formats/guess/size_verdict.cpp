@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "formats/pixel.hpp"
+
 namespace rgbconv {
 
 namespace {
@@ -23,6 +25,38 @@ bool lines_side_by_side(const size_candidate& c, const size_candidate& found)
     const std::uint64_t row_bytes = c.width * format_of(c).pixel_bytes();
     return (c.kind == layout::cpi || c.kind == layout::cli) && found.kind == layout::cpi && row_bytes % line_pitch(found) == 0;
 }
+
+// The bytes from one row of `c` to the next: its line's pitch, three lines' in line
+// interleave.
+std::uint64_t row_pitch(const size_candidate& c)
+{
+    return (c.kind == layout::cli ? rgb24.channels() : 1) * line_pitch(c);
+}
+
+// Whether `c` reads the rows of `first` as its own, but grouping their bytes into other
+// pixels or channels: another layout or sample format whose rows are as long and begin
+// where the first's do. Both show the rows alike; only how their bytes group tells them
+// apart.
+bool other_reading_of_its_rows(const size_candidate& c, const size_candidate& first)
+{
+    return (c.kind != first.kind || c.format != first.format) && c.offset == first.offset && c.frames == first.frames &&
+           row_pitch(c) == row_pitch(first);
+}
+
+// Whether `c` reads the samples of a grey `first` as red, green and blue of their size:
+// three neighbours as one pixel, or the rows of a grey picture as a colour one's planes
+// or lines. Its colour tells it apart, and grey_readings.hpp weighs the two.
+bool grey_read_as_colour(const size_candidate& c, const size_candidate& first)
+{
+    const sample_format& grey = format_of(first);
+    const sample_format& colour = format_of(c);
+    return grey.grey() && !colour.grey() && !colour.packed() && !colour.has_alpha() && colour.samples == 3 &&
+           colour.sample_bytes == grey.sample_bytes;
+}
+
+// How much rougher another reading of the first's rows must be for it to lead clearly
+// where the first shows little colour (size_verdict.hpp).
+constexpr double other_reading_lead = 2;
 
 }  // namespace
 
@@ -58,6 +92,11 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
              ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
+    // Another reading of the same rows, where the first's pixels show little colour.
+    for (std::size_t i = 1; i < looked_at; ++i)
+        if (best.coloured < least_coloured && other_reading_of_its_rows(ranked[i], best) &&
+            !grey_read_as_colour(ranked[i], best) && !(ranked[i].roughness > other_reading_lead * best.roughness))
+            return guess_verdict::close;
     // Lines whose header the bytes leave open, a check of a pitch less likely than
     // another, or lines that may be one picture or several (found here, or seen at
     // their seams);

@@ -1,0 +1,18 @@
+#pragma once
+// Whether a line-interleaved candidate's rows go in threes: each three nearly alike and
+// unlike the three before, as where the lines of a picture three times as wide, whose
+// channels are alike (grey, or nearly), are each read as a row of three channels. A
+// picture's own rows are as like the row above wherever they lie.
+
+#include <cstdint>
+
+#include "formats/guess/byte_reader.hpp"
+#include "formats/guess/size_guess.hpp"
+
+namespace rgbconv {
+
+// Whether the rows of `c`, line interleaved, change far more at every third row than
+// between.
+failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& in_threes, std::uint64_t& bytes_read);
+
+}  // namespace rgbconv
