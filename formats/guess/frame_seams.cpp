@@ -65,6 +65,17 @@ public:
 
     std::size_t compared() const { return compared_; }
 
+    // The pieces a row's bytes compared are read in, and the bytes of each.
+    std::size_t piece_count() const { return pieces_; }
+    std::size_t piece_size() const { return pieces_ > 1 ? piece_bytes : compared_; }
+
+    // Piece k of the bytes compared of row r.
+    failure piece(std::uint64_t r, std::size_t k, std::span<unsigned char> to)
+    {
+        bytes_read_ += to.size();
+        return read_(0, start_ + r * step_ + k * piece_gap_, to.data(), to.size());
+    }
+
     // The first `to.size()` of the bytes compared of row r.
     failure row(std::uint64_t r, std::span<unsigned char> to)
     {
@@ -135,55 +146,79 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
 // number of rows (0 where a window was drawn over it, more where text or a screen
 // scrolled), and how many of its rows looked at are not flat. Rows of one picture so far
 // apart are seldom equal, but for flat ones and a picture's mirror image, which copies
-// at no one scroll. Copies are looked for at any scroll where the first picture's rows
-// compared fit in a MiB, read once, else a few rows either way, as a double buffer's; a
-// row counts at the scroll of each of its copies, and a row of many copies not at all.
-// A scroll is counted round the picture, as where the rows scrolled out at the top come
-// back at the bottom.
+// at no one scroll. A copy is looked for at any scroll, first among one piece of each row
+// of the first picture, read once: the piece that most rows looked at vary in; where
+// those pieces would take more than 256 KiB, a few rows either way, as a double buffer's.
+// A row counts at the scroll of each of its copies, round the picture, as where rows
+// scrolled out at the top come back at the bottom; a row of many copies tells none.
 failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies, std::uint64_t& varied)
 {
     constexpr std::uint64_t most_scroll = 32;
     constexpr std::size_t most_copies_told = 8;
-    constexpr std::uint64_t most_bytes_kept = std::uint64_t{1} << 20;
-    const std::size_t bytes = rows.compared();
-    const bool any_scroll = height * bytes <= most_bytes_kept;
-    std::vector<unsigned char> first_picture;  // the bytes compared of each of its rows, once read
-    std::vector<std::uint64_t> scrolls;
-    unsigned char a[most_compared], b[most_compared];
-    varied = 0;
-    bool repeated = false;
+    constexpr std::uint64_t most_bytes_kept = std::uint64_t{256} << 10;
     constexpr std::uint64_t rows_looked_at = 6;
+    const std::size_t bytes = rows.compared(), piece = rows.piece_size();
+    std::vector<std::vector<unsigned char>> looked;  // the rows looked at, not flat and not repeating
+    std::vector<std::uint64_t> looked_rows;
+    varied = 0;
     for (std::uint64_t k = 0; k < rows_looked_at; ++k) {
         const std::uint64_t r = height + k * (height - 1) / (rows_looked_at - 1);
-        if (failure f = rows.row(r, {a, bytes}))
+        std::vector<unsigned char> a(bytes);
+        if (failure f = rows.row(r, a))
             return f;
-        if (rows.flat({a, bytes}))
+        if (rows.flat(a))
             continue;
         ++varied;
         // A row that repeats within its own picture, as a tile's does, is no copy.
-        if (failure f = repeats_with_a_period(rows, r, r - height, {a, bytes}, copy_within, repeated))
+        bool repeated = false;
+        if (failure f = repeats_with_a_period(rows, r, r - height, a, copy_within, repeated))
             return f;
-        if (repeated)
-            continue;
-        if (any_scroll && first_picture.empty()) {
-            first_picture.resize(height * bytes);
-            for (std::uint64_t s = 0; s < height; ++s)
-                if (failure f = rows.row(s, {first_picture.data() + s * bytes, bytes}))
-                    return f;
+        if (!repeated) {
+            looked.push_back(std::move(a));
+            looked_rows.push_back(r - height);
         }
-        const std::uint64_t at = r - height;
+    }
+    // The piece most rows looked at vary in, and that piece of every row of the first picture.
+    const bool any_scroll = !looked.empty() && height * piece <= most_bytes_kept;
+    std::size_t chosen = 0, most_varied = 0;
+    for (std::size_t p = 0; p < rows.piece_count() && any_scroll; ++p) {
+        const std::size_t varied_in = static_cast<std::size_t>(std::count_if(looked.begin(), looked.end(), [&](const auto& a) {
+            return !rows.flat(std::span<const unsigned char>(a).subspan(p * piece, piece));
+        }));
+        if (varied_in > most_varied) {
+            most_varied = varied_in;
+            chosen = p;
+        }
+    }
+    std::vector<unsigned char> pieces(any_scroll ? height * piece : 0);
+    for (std::uint64_t s = 0; s < height && any_scroll; ++s)
+        if (failure f = rows.piece(s, chosen, {pieces.data() + s * piece, piece}))
+            return f;
+    std::vector<std::uint64_t> scrolls;
+    unsigned char b[most_compared];
+    const std::size_t probe = std::min(bytes, probe_bytes);
+    for (std::size_t j = 0; j < looked.size(); ++j) {
+        const std::span<const unsigned char> a = looked[j];
+        const std::uint64_t at = looked_rows[j];
         const std::uint64_t first = any_scroll || at < most_scroll ? 0 : at - most_scroll;
         const std::uint64_t last = any_scroll ? height - 1 : std::min(height - 1, at + most_scroll);
         std::vector<std::uint64_t> its_scrolls;
         for (std::uint64_t s = first; s <= last && its_scrolls.size() <= most_copies_told; ++s) {
-            const unsigned char* row = first_picture.empty() ? b : first_picture.data() + s * bytes;
-            if (first_picture.empty())
-                if (failure f = rows.row(s, {b, bytes}))
+            // A first look at part of the row; then all of it.
+            if (any_scroll) {
+                if (mean_difference(a.subspan(chosen * piece, piece), {pieces.data() + s * piece, piece}) >= copy_within)
+                    continue;
+            } else {
+                if (failure f = rows.row(s, {b, probe}))
                     return f;
-            if (mean_difference({a, bytes}, {row, bytes}) < copy_within)
+                if (mean_difference(a.first(probe), {b, probe}) >= copy_within * static_cast<double>(bytes) / static_cast<double>(probe))
+                    continue;
+            }
+            if (failure f = rows.row(s, {b, bytes}))
+                return f;
+            if (mean_difference(a, {b, bytes}) < copy_within)
                 its_scrolls.push_back((s + height - at) % height);
         }
-        // A row like many of the first picture's tells no scroll.
         if (its_scrolls.size() > most_copies_told) {
             --varied;
             continue;

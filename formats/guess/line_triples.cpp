@@ -1,4 +1,4 @@
-// Whether a line-interleaved candidate's rows go in threes (line_triples.hpp).
+// Whether a candidate's rows go in threes (line_triples.hpp).
 
 #include "formats/guess/line_triples.hpp"
 
@@ -22,11 +22,11 @@ failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& i
 {
     in_threes = false;
     const std::uint64_t line = c.width * line_pixel_bytes(c.kind, c.format);
-    const std::uint64_t step = rgb24.channels() * line_pitch(c);
+    const std::uint64_t step = (c.kind == layout::cli ? rgb24.channels() : 1) * line_pitch(c);
     const std::uint64_t bytes = std::min(line, run_bytes);
     const std::uint64_t column = (line - bytes) / 2;
     const telling_bytes which = telling_bytes_of(format_of(c));
-    if (c.kind != layout::cli || c.height < 6)
+    if ((c.kind != layout::cli && c.kind != layout::rgb) || c.height < 6)
         return {};
     const std::uint64_t threes = std::min(c.height / 3 - 1, threes_looked_at);
     double between = 0, within = 0;

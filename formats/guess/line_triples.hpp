@@ -1,8 +1,10 @@
 #pragma once
-// Whether a line-interleaved candidate's rows go in threes: each three nearly alike and
-// unlike the three before, as where the lines of a picture three times as wide, whose
-// channels are alike (grey, or nearly), are each read as a row of three channels. A
-// picture's own rows are as like the row above wherever they lie.
+// Whether a line-interleaved or planar candidate's rows go in threes: each three nearly
+// alike and unlike the three before, as where the lines of a grey picture (or nearly
+// grey) are read otherwise: in line interleave, a picture three times as wide whose
+// lines are each read as a row of three channels; in planar, a line-interleaved picture
+// whose lines are read as rows of a plane. A picture's own rows are as like the row above
+// wherever they lie.
 
 #include <cstdint>
 
@@ -11,8 +13,8 @@
 
 namespace rgbconv {
 
-// Whether the rows of `c`, line interleaved, change far more at every third row than
-// between.
+// Whether the rows of `c`, line interleaved or planar, change far more at every third
+// row than between.
 failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& in_threes, std::uint64_t& bytes_read);
 
 }  // namespace rgbconv
