@@ -1,7 +1,7 @@
 // The readings that doubt a clear lead, on rows written here by their definition: rows
-// that end in zeros as padding does, or in a margin too wide for it; line-interleaved rows
-// of a grey picture three times as wide, each line read as a row; and two pictures whose
-// second is the first scrolled far.
+// that end in zeros as padding does, or in a margin too wide for it; the lines of a grey
+// line-interleaved picture each read as a row; and two pictures whose second is the first
+// scrolled far.
 
 #include <string>
 #include <vector>
@@ -101,22 +101,29 @@ TEST(rows_in_threes, where_each_line_of_a_grey_picture_is_read_as_a_row)
     const struct {
         const char* title;
         int tint;
+        layout kind;
         std::uint64_t read_width;
         bool in_threes;
     } cases[] = {
-        {"grey, at a third of its width", 0, 160, true},
-        {"grey, at its width", 0, 480, false},
-        {"coloured, at its width", 40, 480, false},
+        {"grey, line interleaved at a third of its width", 0, layout::cli, 160, true},
+        {"grey, its lines read as planar rows", 0, layout::rgb, 480, true},
+        {"grey, line interleaved at its width", 0, layout::cli, 480, false},
+        {"coloured, line interleaved at its width", 40, layout::cli, 480, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const bytes file = line_interleaved(480, 90, c.tint);
-        const size_candidate read_as{.width = c.read_width, .height = file.size() / 3 / c.read_width, .kind = layout::cli};
+        const size_candidate read_as{.width = c.read_width, .height = file.size() / 3 / c.read_width, .kind = c.kind};
         bool in_threes = !c.in_threes;
         std::uint64_t bytes_read = 0;
         EXPECT_FALSE(rows_in_threes(read_as, reader_of(file), in_threes, bytes_read));
         EXPECT_EQ(in_threes, c.in_threes);
     }
+    const bytes planar = smooth_picture(480, 90);
+    bool in_threes = true;
+    std::uint64_t bytes_read = 0;
+    EXPECT_FALSE(rows_in_threes({.width = 480, .height = 90, .kind = layout::rgb}, reader_of(planar), in_threes, bytes_read));
+    EXPECT_FALSE(in_threes) << "a planar picture at its width";
 }
 
 // Lines of text, as the guess sees them: bands of a smooth picture between white gaps,
