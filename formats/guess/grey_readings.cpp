@@ -190,7 +190,7 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
     };
     const bool grey_weighed = std::any_of(guess.candidates.begin(), guess.candidates.end(), grey) ||
                               std::any_of(dropped.begin(), dropped.end(), grey);
-    if (!grey_weighed && (grey_possible || first.coloured < least_coloured) && first.kind == layout::cpi)
+    if (!grey_weighed && (grey_possible || little_colour(first)) && first.kind == layout::cpi)
         return weigh_grey_reading(guess, read);
     return {};
 }

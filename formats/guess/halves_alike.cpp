@@ -17,9 +17,9 @@ constexpr std::uint64_t fewest_columns = 8;  // of a piece
 
 }  // namespace
 
-failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& alike, std::uint64_t& bytes_read)
+failure pieces_alike(const size_candidate& c, const byte_reader& read, std::uint64_t& alike_pieces, std::uint64_t& bytes_read)
 {
-    alike = false;
+    alike_pieces = 0;
     const std::uint64_t pixel = line_pixel_bytes(c.kind, c.format);
     const std::uint64_t pitch = line_pitch(c);
     const std::uint64_t step = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;  // to the next row's first line
@@ -34,6 +34,7 @@ failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& ali
         const std::uint64_t column = (piece - bytes) / 2 / pixel * pixel;
         const std::uint64_t rows = std::min(c.height - 1, rows_looked_at);
         double across = 0, down = 0;
+        std::uint64_t told = 0;
         std::array<unsigned char, run_bytes> row{}, next_piece{}, below{};
         for (std::uint64_t i = 0; i < rows; ++i) {
             const std::uint64_t r = rows > 1 ? i * (c.height - 2) / (rows - 1) : 0;
@@ -46,13 +47,20 @@ failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& ali
                 if (failure f = read(0, at + step, below.data(), bytes))
                     return f;
                 bytes_read += 3 * bytes;
-                across += telling_difference(row.data(), next_piece.data(), bytes, which);
-                down += telling_difference(row.data(), below.data(), bytes, which);
+                const double beside = telling_difference(row.data(), next_piece.data(), bytes, which);
+                const double under = telling_difference(row.data(), below.data(), bytes, which);
+                // A piece equal to the next and to the one below, as in a page's margin,
+                // tells nothing.
+                if (beside == 0 && under == 0)
+                    continue;
+                across += beside;
+                down += under;
+                ++told;
             }
         }
-        const double compared = static_cast<double>(rows * (pieces - 1) * bytes / which.step);
+        const double compared = static_cast<double>(std::max<std::uint64_t>(told, 1) * bytes / which.step);
         if (across / compared <= 1.5 * down / compared + 1) {
-            alike = true;
+            alike_pieces = pieces;
             return {};
         }
     }

@@ -13,7 +13,11 @@
 
 namespace rgbconv {
 
-// Whether the rows of `c` split into 2 or 3 pieces as alike as rows above each other.
-failure pieces_alike(const size_candidate& c, const byte_reader& read, bool& alike, std::uint64_t& bytes_read);
+// The pieces, 2 or 3, that the rows of `c` split into as alike as rows above each other;
+// 0 where they split into none. Text is alike so too, its glyphs as like the next as the
+// row below: the narrower picture is a rival only where its own rows show, or alternate as
+// a dither's do.
+failure pieces_alike(const size_candidate& c, const byte_reader& read, std::uint64_t& alike_pieces,
+                     std::uint64_t& bytes_read);
 
 }  // namespace rgbconv

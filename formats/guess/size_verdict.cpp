@@ -92,12 +92,9 @@ guess_verdict verdict_of(const size_guess& guess, std::size_t looked_at)
              ranked[i].roughness * clear_lead < best.roughness) ||
             (one_line(ranked[i]) && ranked[i].roughness < best.roughness))
             return guess_verdict::cannot_tell;
-    // Another reading of the same rows, where the first's pixels show little colour; but
-    // a colour first of grey pixels alone is rather a grey picture stored as colour, whose
-    // grey readings are weighed apart.
-    const bool little_colour = best.coloured < least_coloured && (best.coloured > 0 || format_of(best).grey());
+    // Another reading of the same rows, where the first's pixels show little colour.
     for (std::size_t i = 1; i < looked_at; ++i)
-        if (little_colour && other_reading_of_its_rows(ranked[i], best) &&
+        if (little_colour(best) && other_reading_of_its_rows(ranked[i], best) &&
             !grey_read_as_colour(ranked[i], best) && !(ranked[i].roughness > other_reading_lead * best.roughness))
             return guess_verdict::close;
     // Lines whose header the bytes leave open, a check of a pitch less likely than
