@@ -9,19 +9,11 @@
 #include "formats/guess/frame_seams.hpp"
 #include "formats/guess/line_triples.hpp"
 #include "formats/guess/row_ends.hpp"
+#include "guess_contents.hpp"
 #include "test_support.hpp"
 
 namespace rgbconv::test {
 namespace {
-
-byte_reader reader_of(const bytes& file)
-{
-    return [&file](std::size_t, std::uint64_t offset, unsigned char* to, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            to[i] = offset + i < file.size() ? file[offset + i] : 0;
-        return failure{};
-    };
-}
 
 // A smooth picture's rows as rgb24, or as rgb0 with its padding byte 0, each followed by
 // `zeros` zero bytes; `black` pixels of each row's end black.
@@ -63,7 +55,8 @@ TEST(may_end_in_padding, only_where_every_row_ends_in_fewer_zeros_than_padding_t
     const int width = 320, height = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        const bytes file = rows_ending_in(width, height, c.zeros, c.black, c.rgb0);
+        const std::vector<bytes> files{rows_ending_in(width, height, c.zeros, c.black, c.rgb0)};
+        const bytes& file = files[0];
         const std::uint64_t pixel = c.rgb0 ? 4 : 3;
         // The packed rows of the wider picture that the padding makes.
         size_candidate wider{.width = width + c.zeros / pixel, .height = height, .kind = layout::cpi};
@@ -72,13 +65,13 @@ TEST(may_end_in_padding, only_where_every_row_ends_in_fewer_zeros_than_padding_t
         ASSERT_EQ(line_pitch(wider) * height, file.size());
         bool padded = true;
         std::uint64_t bytes_read = 0;
-        EXPECT_FALSE(may_end_in_padding(wider, reader_of(file), padded, bytes_read));
+        EXPECT_FALSE(may_end_in_padding(wider, reader_of(files), padded, bytes_read));
         EXPECT_EQ(padded, c.padded);
         EXPECT_GT(bytes_read, 0u);
     }
     bool padded = true;
     std::uint64_t bytes_read = 0;
-    const bytes black(320 * 3 * 60, 0);
+    const std::vector<bytes> black{bytes(320 * 3 * 60, 0)};
     EXPECT_FALSE(may_end_in_padding({.width = 320, .height = 60, .kind = layout::cpi}, reader_of(black), padded, bytes_read));
     EXPECT_FALSE(padded) << "a black picture";
 }
@@ -112,14 +105,15 @@ TEST(rows_in_threes, where_each_line_of_a_grey_picture_is_read_as_a_row)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        const bytes file = line_interleaved(480, 90, c.tint);
+        const std::vector<bytes> files{line_interleaved(480, 90, c.tint)};
+        const bytes& file = files[0];
         const size_candidate read_as{.width = c.read_width, .height = file.size() / 3 / c.read_width, .kind = c.kind};
         bool in_threes = !c.in_threes;
         std::uint64_t bytes_read = 0;
-        EXPECT_FALSE(rows_in_threes(read_as, reader_of(file), in_threes, bytes_read));
+        EXPECT_FALSE(rows_in_threes(read_as, reader_of(files), in_threes, bytes_read));
         EXPECT_EQ(in_threes, c.in_threes);
     }
-    const bytes planar = smooth_picture(480, 90);
+    const std::vector<bytes> planar{smooth_picture(480, 90)};
     bool in_threes = true;
     std::uint64_t bytes_read = 0;
     EXPECT_FALSE(rows_in_threes({.width = 480, .height = 90, .kind = layout::rgb}, reader_of(planar), in_threes, bytes_read));
@@ -152,21 +146,23 @@ TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far)
     const bytes picture = lines_of_text(width, height);
     for (const int scroll : {1, 96, 150, 200}) {
         SCOPED_TRACE("scrolled by " + std::to_string(scroll));
-        bytes file = picture;
+        std::vector<bytes> files{picture};
+        bytes& file = files[0];
         for (int r = 0; r < height; ++r) {
             const auto from = picture.begin() + (r + scroll) % height * row;
             file.insert(file.end(), from, from + row);
         }
-        const frames_seen seen = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(file));
+        const frames_seen seen = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(files));
         EXPECT_FALSE(seen.failed);
         EXPECT_EQ(seen.frames, 2u);
     }
     const bytes planar = smooth_picture(width, 2 * height);
-    bytes one;
+    std::vector<bytes> files{bytes{}};
+    bytes& one = files[0];
     for (std::size_t i = 0; i < planar.size() / 3; ++i)
         for (std::size_t k = 0; k < 3; ++k)
             one.push_back(planar[k * planar.size() / 3 + i]);
-    EXPECT_EQ(look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(one)).frames, 1u);
+    EXPECT_EQ(look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(files)).frames, 1u);
 }
 
 }  // namespace
