@@ -204,7 +204,9 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
         const std::uint64_t last = any_scroll ? height - 1 : std::min(height - 1, at + most_scroll);
         std::vector<std::uint64_t> its_scrolls;
         for (std::uint64_t s = first; s <= last && its_scrolls.size() <= most_copies_told; ++s) {
-            // A first look at part of the row; then all of it.
+            // A first look at part of the row, then all of it: at any scroll, the piece
+            // as like as all of it must be, which the exact copies of frames are, and a
+            // near copy unlike in that piece alone is missed.
             if (any_scroll) {
                 if (mean_difference(a.subspan(chosen * piece, piece), {pieces.data() + s * piece, piece}) >= copy_within)
                     continue;
