@@ -242,6 +242,11 @@ TEST_F(found_geometry_on_the_command_line, that_may_be_pictures_or_one_are_not_t
                                "to back or one of 320x480 (-s 320x240 --frame 0 takes the first); sizes that fit: ";
     EXPECT_EQ(err.str().substr(0, reason.size()), reason);
     EXPECT_FALSE(read_bytes("out.ppm"));
+    // The options that take the first name its format too.
+    write_bytes("dump.cpi", dump_of({"two_pictures", "rgba", 240, 320, 0, 0, 2, dump_case::another}));
+    std::ostringstream out_of_rgba, err_of_rgba;
+    EXPECT_EQ(run_command_line({"-s", "auto", "dump.cpi", "out.ppm"}, out_of_rgba, err_of_rgba), 1);
+    EXPECT_NE(err_of_rgba.str().find("(-s 240x320 -f rgba --frame 0 takes the first)"), std::string::npos) << err_of_rgba.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(dumps, found_geometry, ::testing::ValuesIn(dumps),

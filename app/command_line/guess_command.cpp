@@ -224,7 +224,7 @@ std::string unclear_reason(const size_guess& guess)
     return "no size leads clearly: its bytes may be " + std::to_string(first.frames) + " pictures of " +
            std::to_string(first.width) + "x" + std::to_string(first.height) + " back to back or one of " +
            std::to_string(first.width) + "x" + std::to_string(first.height * first.frames) +
-           " (-s " + std::to_string(first.width) + "x" + std::to_string(first.height) + " --frame 0 takes the first)";
+           " (" + reading_options(first) + " takes the first)";
 }
 
 // Why the input could not be guessed from: a stream is read once, front to back, and
