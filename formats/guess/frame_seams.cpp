@@ -8,8 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "formats/pixel.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -41,8 +39,7 @@ public:
     {
         pixel_ = line_pixel_bytes(c.kind, c.format);
         const std::uint64_t line = c.width * pixel_;
-        const std::uint64_t pitch = line_pitch(c);
-        step_ = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;
+        step_ = row_step(c);
         start_ = c.offset;
         compared_ = static_cast<std::size_t>(std::min<std::uint64_t>(line, most_compared));
         pieces_ = compared_ < most_compared ? 1 : pieces;

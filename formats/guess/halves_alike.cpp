@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "formats/pixel.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -21,8 +19,7 @@ failure pieces_alike(const size_candidate& c, const byte_reader& read, std::uint
 {
     alike_pieces = 0;
     const std::uint64_t pixel = line_pixel_bytes(c.kind, c.format);
-    const std::uint64_t pitch = line_pitch(c);
-    const std::uint64_t step = c.kind == layout::cli ? rgb24.channels() * pitch : pitch;  // to the next row's first line
+    const std::uint64_t step = row_step(c);
     const telling_bytes which = telling_bytes_of(format_of(c));
     if (c.height < 2)
         return {};

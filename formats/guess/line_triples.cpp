@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "formats/pixel.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -22,7 +20,7 @@ failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& i
 {
     in_threes = false;
     const std::uint64_t line = c.width * line_pixel_bytes(c.kind, c.format);
-    const std::uint64_t step = (c.kind == layout::cli ? rgb24.channels() : 1) * line_pitch(c);
+    const std::uint64_t step = row_step(c);
     const std::uint64_t bytes = std::min(line, run_bytes);
     const std::uint64_t column = (line - bytes) / 2;
     const telling_bytes which = telling_bytes_of(format_of(c));

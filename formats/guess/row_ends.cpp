@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "formats/pixel.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -20,7 +18,7 @@ failure may_end_in_padding(const size_candidate& c, const byte_reader& read, boo
     padded = false;
     const std::uint64_t pixel = line_pixel_bytes(c.kind, c.format);
     const std::uint64_t line = c.width * pixel;
-    const std::uint64_t step = c.kind == layout::cli ? rgb24.channels() * line_pitch(c) : line_pitch(c);
+    const std::uint64_t step = row_step(c);
     // The pixels at a line's end that padding may take, and one more, so that a line
     // that ends in more zeros shows it. A pixel counts as padding where all its bytes
     // are zero: the padding byte of rgb0 is zero in every pixel.

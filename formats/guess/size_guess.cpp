@@ -245,9 +245,8 @@ size_guess ranked_in_layout(const size_guess& guess, layout kind)
 // Reads the bytes again where the first of `guess`, ranked, leads clearly, to doubt its
 // lead: beside the grey readings of its bytes (grey_readings.hpp), where its rows' pieces
 // are as alike as rows above each other and the narrower picture they would be shows its
-// rows or a dither's (halves_alike.hpp), where its rows may end in
-// padding (row_ends.hpp), and where its line-interleaved rows go in threes
-// (line_triples.hpp).
+// rows or a dither's (halves_alike.hpp), where its rows may end in padding (row_ends.hpp),
+// and where its line-interleaved or planar rows go in threes (line_triples.hpp).
 failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
                        const byte_reader& read)
 {
@@ -255,12 +254,13 @@ failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dro
         return f;
     if (guess.verdict != guess_verdict::clear)
         return {};
+    const size_candidate& first = guess.candidates.front();
     bool doubted = false;
     std::uint64_t alike_pieces = 0;
-    if (failure f = pieces_alike(guess.candidates.front(), read, alike_pieces, guess.bytes_read))
+    if (failure f = pieces_alike(first, read, alike_pieces, guess.bytes_read))
         return f;
     if (alike_pieces != 0) {
-        size_candidate narrower = guess.candidates.front();
+        size_candidate narrower = first;
         narrower.width /= alike_pieces;
         narrower.height *= alike_pieces;
         const size_guess judged = compare_sizes({narrower}, read);
@@ -272,13 +272,13 @@ failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dro
         // rough. Text read so is far rougher: the halves of a row of glyphs above each other.
         const size_candidate& narrow = judged.candidates.front();
         doubted = narrow.shows_rows || narrow.row_evidence < -sure_lead_evidence ||
-                  narrow.roughness < 2 * guess.candidates.front().roughness;
+                  narrow.roughness < 2 * first.roughness;
     }
     if (!doubted)
-        if (failure f = may_end_in_padding(guess.candidates.front(), read, doubted, guess.bytes_read))
+        if (failure f = may_end_in_padding(first, read, doubted, guess.bytes_read))
             return f;
     if (!doubted)
-        if (failure f = rows_in_threes(guess.candidates.front(), read, doubted, guess.bytes_read))
+        if (failure f = rows_in_threes(first, read, doubted, guess.bytes_read))
             return f;
     if (doubted)
         guess.verdict = guess_verdict::close;

@@ -115,6 +115,13 @@ inline std::uint64_t line_pitch(const size_candidate& c)
     return c.stride != 0 ? c.stride : c.width * line_pixel_bytes(c.kind, c.format);
 }
 
+// The bytes from a row of a candidate to the next: its line's pitch, three lines' in line
+// interleave.
+inline std::uint64_t row_step(const size_candidate& c)
+{
+    return (c.kind == layout::cli ? rgb24.channels() : 1) * line_pitch(c);
+}
+
 // The raw file model (geometry.hpp) that reads a candidate: its stride where its lines
 // are padded, its header, and the first of its pictures where there are several.
 inline raw_file_model model_of(const size_candidate& c)
@@ -141,8 +148,8 @@ enum class guess_verdict {
 struct size_guess {
     std::vector<size_candidate> candidates;  // every size that fits, likeliest first
     guess_verdict verdict = guess_verdict::none_fits;
-    // The verdict among the candidates of each layout alone, where several were guessed
-    // among: the bytes are read again to doubt each layout's lead as the first's.
+    // The verdict among the candidates of each layout alone, its lead doubted as the
+    // first's, by reading the bytes again.
     struct layout_verdict {
         layout kind;
         guess_verdict verdict;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "formats/pixel.hpp"
-
 namespace rgbconv {
 
 namespace {
@@ -26,13 +24,6 @@ bool lines_side_by_side(const size_candidate& c, const size_candidate& found)
     return (c.kind == layout::cpi || c.kind == layout::cli) && found.kind == layout::cpi && row_bytes % line_pitch(found) == 0;
 }
 
-// The bytes from one row of `c` to the next: its line's pitch, three lines' in line
-// interleave.
-std::uint64_t row_pitch(const size_candidate& c)
-{
-    return (c.kind == layout::cli ? rgb24.channels() : 1) * line_pitch(c);
-}
-
 // Whether `c` reads the rows of `first` as its own, but grouping their bytes into other
 // pixels or channels: another layout or sample format whose rows are as long and begin
 // where the first's do. Both show the rows alike; only how their bytes group tells them
@@ -40,7 +31,7 @@ std::uint64_t row_pitch(const size_candidate& c)
 bool other_reading_of_its_rows(const size_candidate& c, const size_candidate& first)
 {
     return (c.kind != first.kind || c.format != first.format) && c.offset == first.offset && c.frames == first.frames &&
-           row_pitch(c) == row_pitch(first);
+           row_step(c) == row_step(first);
 }
 
 // Whether `c` reads the samples of a grey `first` as red, green and blue of their size:
