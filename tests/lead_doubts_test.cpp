@@ -1,13 +1,17 @@
 // The readings that doubt a clear lead, on rows written here by their definition: rows
 // that end in zeros as padding does, or in a margin too wide for it; the lines of a grey
-// line-interleaved picture each read as a row; and two pictures whose second is the first
-// scrolled far.
+// line-interleaved picture each read as a row, and a planar picture's rows read as lines;
+// two pictures whose second is the first scrolled far; a page three times as tall read
+// as planes; a colour picture without colour read as grey.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "formats/guess/frame_seams.hpp"
+#include "formats/guess/grey_triples.hpp"
 #include "formats/guess/line_triples.hpp"
+#include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
 #include "guess_contents.hpp"
 #include "test_support.hpp"
@@ -118,6 +122,121 @@ TEST(rows_in_threes, where_each_line_of_a_grey_picture_is_read_as_a_row)
     std::uint64_t bytes_read = 0;
     EXPECT_FALSE(rows_in_threes({.width = 480, .height = 90, .kind = layout::rgb}, reader_of(planar), in_threes, bytes_read));
     EXPECT_FALSE(in_threes) << "a planar picture at its width";
+}
+
+// A planar picture drawn at four times its size, each of its rows four times over, read
+// as lines: only some of its rows, three to a row of lines, fall in one group of four. A
+// grey line-interleaved picture has its three lines equal in every row.
+TEST(lines_unlike_elsewhere, where_the_rows_of_a_planar_picture_drawn_large_are_read_as_lines)
+{
+    const int width = 320, height = 120, scale = 4;
+    const bytes small = smooth_picture(width / scale, height / scale);
+    std::vector<bytes> planar{bytes{}};
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                planar[0].push_back(small[static_cast<std::size_t>((k * height / scale + r / scale) * width / scale + c / scale)]);
+    const std::vector<bytes> grey{line_interleaved(width, height, 0)};
+    const struct {
+        const char* title;
+        const std::vector<bytes>& files;
+        bool unlike;
+    } cases[] = {
+        {"a planar picture drawn large", planar, true},
+        {"a grey line-interleaved picture", grey, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        // As the sampling saw it: no pixel of colour.
+        const size_candidate lines{.width = width, .height = height, .kind = layout::cli, .coloured = 0};
+        bool unlike = !c.unlike;
+        std::uint64_t bytes_read = 0;
+        EXPECT_FALSE(lines_unlike_elsewhere(lines, reader_of(c.files), unlike, bytes_read));
+        EXPECT_EQ(unlike, c.unlike);
+    }
+}
+
+// Black strokes on white as grey samples: the first plane of the content's planar picture.
+bytes grey_page(int width, int height)
+{
+    const auto page = std::find_if(contents.begin(), contents.end(), [](const content& c) {
+        return std::string(c.title) == "strokes_on_white";
+    });
+    bytes planes = page->picture(width, height);
+    planes.resize(static_cast<std::size_t>(width * height));
+    return planes;
+}
+
+// A page three times as tall, read as planes, cuts it into thirds whose strokes lie in
+// other places; a page of black strokes stored as planes has them in the same.
+TEST(planes_unrelated, where_a_page_three_times_as_tall_is_read_as_planes)
+{
+    const int width = 800, height = 600;
+    const bytes page = grey_page(width, height);
+    const std::vector<bytes> tall{grey_page(width, 3 * height)};
+    const std::vector<bytes> planes{[&] {
+        bytes three;
+        for (int k = 0; k < 3; ++k)
+            three.insert(three.end(), page.begin(), page.end());
+        return three;
+    }()};
+    const struct {
+        const char* title;
+        const std::vector<bytes>& files;
+        double coloured;
+        bool unrelated;
+    } cases[] = {
+        {"a page three times as tall", tall, 0.3, true},
+        {"a page stored as planes", planes, 0.3, false},
+        {"planes of much colour, which may go their own ways", tall, 0.9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const size_candidate read_as{.width = width, .height = height, .kind = layout::rgb, .coloured = c.coloured};
+        bool unrelated = !c.unrelated;
+        std::uint64_t bytes_read = 0;
+        EXPECT_FALSE(planes_unrelated(read_as, reader_of(c.files), unrelated, bytes_read));
+        EXPECT_EQ(unrelated, c.unrelated);
+    }
+}
+
+// The rows of an rgb24 picture, each padded with 64 zeros, read as grey three times as
+// wide and more: where every pixel is grey, its samples go in threes from each row's start.
+TEST(samples_in_threes, where_a_padded_colour_picture_without_colour_is_read_as_grey)
+{
+    const int width = 320, height = 60, padding = 64;
+    const bytes planar = smooth_picture(width, height);
+    const auto pixels = static_cast<std::size_t>(width * height);
+    const auto padded_rows = [&](bool grey) {
+        bytes file;
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c)
+                for (std::size_t k = 0; k < 3; ++k)
+                    file.push_back(planar[(grey ? 0 : k) * pixels + static_cast<std::size_t>(r * width + c)]);
+            file.insert(file.end(), padding, 0);
+        }
+        return file;
+    };
+    const std::vector<bytes> grey_rows{padded_rows(true)}, colour_rows{padded_rows(false)};
+    const std::vector<bytes> grey_picture{smooth_picture(3 * width + padding, height)};
+    const struct {
+        const char* title;
+        const std::vector<bytes>& files;
+        bool in_threes;
+    } cases[] = {
+        {"a colour picture without colour", grey_rows, true},
+        {"a colour picture", colour_rows, false},
+        {"a grey picture", grey_picture, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const size_candidate as_grey{.width = 3 * width + padding, .height = height, .kind = layout::cpi,
+                                     .format = find_sample_format("gray")};
+        bool in_threes = !c.in_threes;
+        std::uint64_t bytes_read = 0;
+        EXPECT_FALSE(samples_in_threes(as_grey, reader_of(c.files), in_threes, bytes_read));
+        EXPECT_EQ(in_threes, c.in_threes);
+    }
 }
 
 // Lines of text, as the guess sees them: bands of a smooth picture between white gaps,

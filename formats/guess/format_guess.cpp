@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/guess/byte_statistics.hpp"
+#include "formats/guess/planes_together.hpp"
 
 namespace rgbconv {
 
@@ -95,43 +96,6 @@ std::vector<const sample_format*> two_byte_formats(const std::vector<unsigned ch
     return found;
 }
 
-// The bytes of a planar colour picture look grey, but its thirds are its planes, whose
-// samples at one place are alike as a picture's colours are: their values go together,
-// as those of a grey picture's thirds, unrelated parts of it, seldom do. Whether they
-// do, in `planes`, from a few runs at the same places in each third.
-failure thirds_alike(std::uint64_t file_bytes, const byte_reader& read, bool& planes, std::uint64_t& bytes_read)
-{
-    planes = false;
-    if (file_bytes % 3 != 0)
-        return {};
-    constexpr std::uint64_t runs = 8, run = 512;
-    const std::uint64_t third = file_bytes / 3;
-    if (third < runs * run)
-        return {};
-    std::array<std::vector<unsigned char>, 3> of;
-    for (std::size_t k = 0; k < 3; ++k) {
-        of[k].resize(runs * run);
-        for (std::uint64_t j = 0; j < runs; ++j)
-            if (failure f = read(0, k * third + j * (third - run) / (runs - 1), of[k].data() + j * run, run))
-                return f;
-    }
-    bytes_read += 3 * runs * run;
-    // The correlation of the samples of each third with the next's.
-    double together = 0;
-    for (std::size_t k = 0; k < 2; ++k) {
-        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-        for (std::size_t i = 0; i < of[k].size(); ++i) {
-            const double x = of[k][i], y = of[k + 1][i];
-            sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
-        }
-        const double n = static_cast<double>(of[k].size());
-        const double spread = std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
-        together += spread > 0 ? (sxy - sx * sy / n) / spread / 2 : 0.5;
-    }
-    planes = together > 0.5;
-    return {};
-}
-
 }  // namespace
 
 suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& read)
@@ -157,10 +121,12 @@ suggested_formats formats_to_weigh(std::uint64_t file_bytes, const byte_reader& 
     if (suggested.formats.empty() && file_bytes % 2 == 0)
         suggested.formats = two_byte_formats(bytes, each, file_bytes);
     if (suggested.formats.empty() && looks_grey(each)) {
-        bool planes = false;
-        if ((suggested.failed = thirds_alike(file_bytes, read, planes, suggested.bytes_read)))
-            return suggested;
-        if (!planes)
+        // The bytes of a planar colour picture look grey too, but its thirds go together.
+        std::optional<double> together;
+        if (file_bytes % 3 == 0)
+            if ((suggested.failed = thirds_together(read, 0, file_bytes / 3, together, suggested.bytes_read)))
+                return suggested;
+        if (!(together && *together > thirds_alike))
             suggested.formats = {find_sample_format("gray")};
     }
     return suggested;

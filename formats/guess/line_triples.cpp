@@ -14,6 +14,9 @@ constexpr std::uint64_t run_bytes = 256;  // of each row's first line
 // The changes within the threes, against those between them, below which they go in threes.
 constexpr double within_share = 0.25;
 
+// The runs of rows next to each other looked at for lines unlike, and their rows.
+constexpr std::uint64_t runs_of_rows = 6, rows_in_a_run = 4;
+
 }  // namespace
 
 failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& in_threes, std::uint64_t& bytes_read)
@@ -41,6 +44,27 @@ failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& i
                    telling_difference(rows[2].data(), rows[3].data(), bytes, which)) / 2;
     }
     in_threes = between >= static_cast<double>(bytes) && within < within_share * between;
+    return {};
+}
+
+failure lines_unlike_elsewhere(const size_candidate& c, const byte_reader& read, bool& unlike, std::uint64_t& bytes_read)
+{
+    unlike = false;
+    if (c.kind != layout::cli || c.format || c.coloured != 0 || c.height < runs_of_rows * rows_in_a_run)
+        return {};
+    const std::uint64_t line = line_pitch(c);
+    const std::uint64_t bytes = std::min(c.width, run_bytes);
+    const std::uint64_t column = (c.width - bytes) / 2;
+    std::array<std::array<unsigned char, run_bytes>, 3> lines{};
+    for (std::uint64_t i = 0; i < runs_of_rows && !unlike; ++i)
+        for (std::uint64_t r = i * (c.height - rows_in_a_run) / (runs_of_rows - 1), last = r + rows_in_a_run; r < last; ++r) {
+            for (std::uint64_t k = 0; k < lines.size(); ++k)
+                if (failure f = read(0, c.offset + r * row_step(c) + k * line + column, lines[k].data(), bytes))
+                    return f;
+            bytes_read += lines.size() * bytes;
+            unlike = unlike || !std::equal(lines[0].begin(), lines[0].begin() + static_cast<std::ptrdiff_t>(bytes), lines[1].begin()) ||
+                     !std::equal(lines[0].begin(), lines[0].begin() + static_cast<std::ptrdiff_t>(bytes), lines[2].begin());
+        }
     return {};
 }
 

@@ -17,4 +17,11 @@ namespace rgbconv {
 // row than between.
 failure rows_in_threes(const size_candidate& c, const byte_reader& read, bool& in_threes, std::uint64_t& bytes_read);
 
+// Whether the three lines of a row of `c`, line interleaved and sampled without colour,
+// differ in some of a few runs of rows next to each other. A grey picture stored so has
+// them equal in every row; the rows of a planar picture read as the lines of one are
+// equal only where they repeat, as in pixel art drawn at four times its size, whose
+// groups of rows the rows sampled may all fall in.
+failure lines_unlike_elsewhere(const size_candidate& c, const byte_reader& read, bool& unlike, std::uint64_t& bytes_read);
+
 }  // namespace rgbconv

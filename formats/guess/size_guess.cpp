@@ -13,8 +13,10 @@
 #include "formats/guess/frame_seams.hpp"
 #include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
+#include "formats/guess/grey_triples.hpp"
 #include "formats/guess/halves_alike.hpp"
 #include "formats/guess/line_triples.hpp"
+#include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
@@ -279,6 +281,15 @@ failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dro
             return f;
     if (!doubted)
         if (failure f = rows_in_threes(first, read, doubted, guess.bytes_read))
+            return f;
+    if (!doubted)
+        if (failure f = lines_unlike_elsewhere(first, read, doubted, guess.bytes_read))
+            return f;
+    if (!doubted)
+        if (failure f = planes_unrelated(first, read, doubted, guess.bytes_read))
+            return f;
+    if (!doubted)
+        if (failure f = samples_in_threes(first, read, doubted, guess.bytes_read))
             return f;
     if (doubted)
         guess.verdict = guess_verdict::close;
