@@ -13,6 +13,7 @@
 #include "formats/guess/line_triples.hpp"
 #include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
+#include "formats/guess/size_guess.hpp"
 #include "guess_contents.hpp"
 #include "test_support.hpp"
 
@@ -237,6 +238,28 @@ TEST(samples_in_threes, where_a_padded_colour_picture_without_colour_is_read_as_
         EXPECT_FALSE(samples_in_threes(as_grey, reader_of(c.files), in_threes, bytes_read));
         EXPECT_EQ(in_threes, c.in_threes);
     }
+}
+
+// Bricks of 32 x 16 under a gradient across the wall, grey, planar: most rows copy the
+// row above, and a width 32 pixels narrower lines the bricks up too, the gradient's
+// jumps aside, and copies none. The picture at its width is as smooth but for its copies.
+TEST(rows_copied_rival, keeps_a_wall_of_bricks_from_a_width_that_wraps_its_rows)
+{
+    const int width = 800, height = 600;
+    std::vector<bytes> files{bytes{}};
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                const bool mortar = r % 16 == 0 || (c + (r / 16 % 2) * 16) % 32 == 0;
+                files[0].push_back(static_cast<unsigned char>(mortar ? 30 : 60 + c * 180 / (width - 1)));
+            }
+    const layout planar[] = {layout::rgb};
+    const size_guess guess = guess_size(files[0].size(), planar, reader_of(files));
+    ASSERT_FALSE(guess.failed);
+    ASSERT_FALSE(guess.candidates.empty());
+    const size_candidate& first = guess.candidates.front();
+    EXPECT_TRUE(guess.verdict != guess_verdict::clear || first.width == width)
+        << "clearly " << first.width << "x" << first.height;
 }
 
 // Lines of text, as the guess sees them: bands of a smooth picture between white gaps,

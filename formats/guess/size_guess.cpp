@@ -37,6 +37,13 @@ double elongation(const size_candidate& c)
     return std::abs(std::log2(static_cast<double>(c.width) / static_cast<double>(c.height)));
 }
 
+// Rows that are copies of the row above, in a part of the picture that is not flat,
+// are rather the channels of a grey picture read as rows: its roughness counts them so.
+double copies_weight(double copies)
+{
+    return 1 + 2 * copies;
+}
+
 }  // namespace
 
 // Pictures far wider than tall, or the reverse, are rarer: 15% rougher for each
@@ -97,10 +104,8 @@ void judge(const neighbour_sums& sums, double sureness, size_candidate& candidat
     }
     // A line has neighbours one way only, counted as if the other way were alike.
     const double unlike = sums.one_line ? 2 * sums.left : sums.above + sums.left;
-    // Rows that are copies of the row above, in a part of the picture that is not flat,
-    // are rather the channels of a grey picture read as rows.
     const double samples = static_cast<double>(channels) * n;
-    candidate.roughness = unlike / samples * (2 - coherence) * (1 + 2 * copies) * rarity(candidate);
+    candidate.roughness = unlike / samples * (2 - coherence) * copies_weight(copies) * rarity(candidate);
     candidate.period = period_of(sums);
 }
 
@@ -244,11 +249,45 @@ size_guess ranked_in_layout(const size_guess& guess, layout kind)
     return of_one;
 }
 
+// A rival whose rows are mostly copies of the row above, as where a picture repeats its
+// rows (a wall of bricks under a gradient across it): its roughness counts copies against
+// it, as the channels of a grey picture read as rows make them, two rows of three. One
+// whose rows do not go in threes, and which but for its copies is as smooth as the
+// first, doubts it. The first's width a multiple of its own, it is the first's rows
+// side by side.
+failure rows_copied_rival(const size_guess& guess, const byte_reader& read, bool& doubted, std::uint64_t& bytes_read)
+{
+    const size_candidate& first = guess.candidates.front();
+    const auto but_copies = [](const size_candidate& c) { return c.roughness / copies_weight(c.copies); };
+    for (const size_candidate& rival : guess.candidates) {
+        if (doubted)
+            return {};
+        if (&rival == &first || !rival.leader || !rival.shows_rows || rival.copies == 0 ||
+            rival.row_evidence < sure_lead_evidence || is_rows_side_by_side(rival, first) ||
+            !(but_copies(rival) <= clear_lead * but_copies(first)))
+            continue;
+        bool in_threes = false;
+        if (failure f = rows_in_threes(rival, read, in_threes, bytes_read))
+            return f;
+        doubted = !in_threes;
+    }
+    return {};
+}
+
+// The readings of the first's own bytes that doubt its lead, each where: its rows may end
+// in padding (row_ends.hpp); its line-interleaved or planar rows go in threes, or its
+// lines without colour differ in rows not sampled (line_triples.hpp); its planes of little
+// colour do not go together (planes_together.hpp); its grey samples go in threes
+// (grey_triples.hpp).
+using lead_doubt = failure (*)(const size_candidate&, const byte_reader&, bool&, std::uint64_t&);
+constexpr lead_doubt doubts_of_its_bytes[] = {may_end_in_padding, rows_in_threes, lines_unlike_elsewhere,
+                                              planes_unrelated, samples_in_threes};
+
 // Reads the bytes again where the first of `guess`, ranked, leads clearly, to doubt its
 // lead: beside the grey readings of its bytes (grey_readings.hpp), where its rows' pieces
 // are as alike as rows above each other and the narrower picture they would be shows its
-// rows or a dither's (halves_alike.hpp), where its rows may end in padding (row_ends.hpp),
-// and where its line-interleaved or planar rows go in threes (line_triples.hpp).
+// rows or a dither's (halves_alike.hpp), where a rival's rows are copies of the row above,
+// and by the readings of its own bytes above.
 failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
                        const byte_reader& read)
 {
@@ -277,20 +316,12 @@ failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dro
                   narrow.roughness < 2 * first.roughness;
     }
     if (!doubted)
-        if (failure f = may_end_in_padding(first, read, doubted, guess.bytes_read))
+        if (failure f = rows_copied_rival(guess, read, doubted, guess.bytes_read))
             return f;
-    if (!doubted)
-        if (failure f = rows_in_threes(first, read, doubted, guess.bytes_read))
-            return f;
-    if (!doubted)
-        if (failure f = lines_unlike_elsewhere(first, read, doubted, guess.bytes_read))
-            return f;
-    if (!doubted)
-        if (failure f = planes_unrelated(first, read, doubted, guess.bytes_read))
-            return f;
-    if (!doubted)
-        if (failure f = samples_in_threes(first, read, doubted, guess.bytes_read))
-            return f;
+    for (const lead_doubt doubt : doubts_of_its_bytes)
+        if (!doubted)
+            if (failure f = doubt(first, read, doubted, guess.bytes_read))
+                return f;
     if (doubted)
         guess.verdict = guess_verdict::close;
     return {};
