@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace rgbconv {
 
@@ -62,8 +63,8 @@ failure lines_unlike_elsewhere(const size_candidate& c, const byte_reader& read,
                 if (failure f = read(0, c.offset + r * row_step(c) + k * line + column, lines[k].data(), bytes))
                     return f;
             bytes_read += lines.size() * bytes;
-            unlike = unlike || !std::equal(lines[0].begin(), lines[0].begin() + static_cast<std::ptrdiff_t>(bytes), lines[1].begin()) ||
-                     !std::equal(lines[0].begin(), lines[0].begin() + static_cast<std::ptrdiff_t>(bytes), lines[2].begin());
+            unlike = unlike || std::memcmp(lines[0].data(), lines[1].data(), bytes) != 0 ||
+                     std::memcmp(lines[0].data(), lines[2].data(), bytes) != 0;
         }
     return {};
 }
