@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/guess/frame_seams.hpp"
-#include "formats/guess/grey_triples.hpp"
+#include "formats/guess/sample_groups.hpp"
 #include "formats/guess/line_triples.hpp"
 #include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
@@ -201,42 +201,59 @@ TEST(planes_unrelated, where_a_page_three_times_as_tall_is_read_as_planes)
     }
 }
 
-// The rows of an rgb24 picture, each padded with 64 zeros, read as grey three times as
-// wide and more: where every pixel is grey, its samples go in threes from each row's start.
-TEST(samples_in_threes, where_a_padded_colour_picture_without_colour_is_read_as_grey)
+// Grey read three or two times as wide: the rows of an rgb24 picture, each padded with 64
+// zeros, read as grey; three equal pictures of it, or of 16-bit grey widened from 8 bits,
+// read as planes without colour. Where every pixel is grey, its samples go in threes from
+// each row's start, and each widened sample's bytes in twos.
+TEST(samples_in_groups, where_a_colour_picture_without_colour_or_widened_grey_is_read_as_8_bit_grey)
 {
     const int width = 320, height = 60, padding = 64;
     const bytes planar = smooth_picture(width, height);
     const auto pixels = static_cast<std::size_t>(width * height);
-    const auto padded_rows = [&](bool grey) {
+    // Its rows of `repeat` bytes a sample, the first plane's or each plane's, then `zeros`.
+    const auto rows_of = [&](bool grey, int repeat, int zeros) {
         bytes file;
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c)
-                for (std::size_t k = 0; k < 3; ++k)
+                for (std::size_t k = 0; k < static_cast<std::size_t>(repeat); ++k)
                     file.push_back(planar[(grey ? 0 : k) * pixels + static_cast<std::size_t>(r * width + c)]);
-            file.insert(file.end(), padding, 0);
+            file.insert(file.end(), static_cast<std::size_t>(zeros), 0);
         }
         return file;
     };
-    const std::vector<bytes> grey_rows{padded_rows(true)}, colour_rows{padded_rows(false)};
+    const auto three_times = [](const bytes& one) {
+        bytes three;
+        for (int k = 0; k < 3; ++k)
+            three.insert(three.end(), one.begin(), one.end());
+        return three;
+    };
+    const sample_format* grey = find_sample_format("gray");
+    const std::vector<bytes> padded_grey{rows_of(true, 3, padding)}, padded_colour{rows_of(false, 3, padding)};
     const std::vector<bytes> grey_picture{smooth_picture(3 * width + padding, height)};
+    const std::vector<bytes> frames_of_rgb24{three_times(rows_of(true, 3, 0))}, frames_of_gray16{three_times(rows_of(true, 2, 0))};
+    const int wide = 3 * width;
+    const bytes wide_picture = smooth_picture(wide, height);
+    const std::vector<bytes> grey_planes{three_times(bytes(wide_picture.begin(), wide_picture.begin() + wide * height))};
+    const std::uint64_t padded_width = 3 * width + padding;
     const struct {
         const char* title;
         const std::vector<bytes>& files;
-        bool in_threes;
+        size_candidate as_grey;
+        bool grouped;
     } cases[] = {
-        {"a colour picture without colour", grey_rows, true},
-        {"a colour picture", colour_rows, false},
-        {"a grey picture", grey_picture, false},
+        {"a colour picture without colour", padded_grey, {.width = padded_width, .height = height, .kind = layout::cpi, .format = grey}, true},
+        {"a colour picture", padded_colour, {.width = padded_width, .height = height, .kind = layout::cpi, .format = grey}, false},
+        {"a grey picture", grey_picture, {.width = padded_width, .height = height, .kind = layout::cpi, .format = grey}, false},
+        {"three pictures without colour as planes", frames_of_rgb24, {.width = 3 * width, .height = height, .kind = layout::rgb, .coloured = 0}, true},
+        {"three pictures of widened 16-bit grey as planes", frames_of_gray16, {.width = 2 * width, .height = height, .kind = layout::rgb, .coloured = 0}, true},
+        {"a grey picture as planes", grey_planes, {.width = wide, .height = height, .kind = layout::rgb, .coloured = 0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        const size_candidate as_grey{.width = 3 * width + padding, .height = height, .kind = layout::cpi,
-                                     .format = find_sample_format("gray")};
-        bool in_threes = !c.in_threes;
+        bool grouped = !c.grouped;
         std::uint64_t bytes_read = 0;
-        EXPECT_FALSE(samples_in_threes(as_grey, reader_of(c.files), in_threes, bytes_read));
-        EXPECT_EQ(in_threes, c.in_threes);
+        EXPECT_FALSE(samples_in_groups(c.as_grey, reader_of(c.files), grouped, bytes_read));
+        EXPECT_EQ(grouped, c.grouped);
     }
 }
 

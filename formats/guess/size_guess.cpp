@@ -13,7 +13,7 @@
 #include "formats/guess/frame_seams.hpp"
 #include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
-#include "formats/guess/grey_triples.hpp"
+#include "formats/guess/sample_groups.hpp"
 #include "formats/guess/halves_alike.hpp"
 #include "formats/guess/line_triples.hpp"
 #include "formats/guess/planes_together.hpp"
@@ -277,11 +277,11 @@ failure rows_copied_rival(const size_guess& guess, const byte_reader& read, bool
 // The readings of the first's own bytes that doubt its lead, each where: its rows may end
 // in padding (row_ends.hpp); its line-interleaved or planar rows go in threes, or its
 // lines without colour differ in rows not sampled (line_triples.hpp); its planes of little
-// colour do not go together (planes_together.hpp); its grey samples go in threes
-// (grey_triples.hpp).
+// colour do not go together (planes_together.hpp); its grey samples go in twos or threes
+// (sample_groups.hpp).
 using lead_doubt = failure (*)(const size_candidate&, const byte_reader&, bool&, std::uint64_t&);
 constexpr lead_doubt doubts_of_its_bytes[] = {may_end_in_padding, rows_in_threes, lines_unlike_elsewhere,
-                                              planes_unrelated, samples_in_threes};
+                                              planes_unrelated, samples_in_groups};
 
 // Reads the bytes again where the first of `guess`, ranked, leads clearly, to doubt its
 // lead: beside the grey readings of its bytes (grey_readings.hpp), where its rows' pieces
