@@ -283,9 +283,9 @@ TEST(rows_copied_rival, keeps_a_wall_of_bricks_from_a_width_that_wraps_its_rows)
 // each band and gap 6 rows, at places no period repeats, white at the top and bottom, so
 // that where two such pictures meet both rows are white and the seam shows nothing; as
 // rgb24.
-bytes lines_of_text(int width, int height)
+bytes lines_of_text(int width, int height, unsigned seed = 1)
 {
-    const bytes planar = smooth_picture(width, height);
+    const bytes planar = smooth_picture(width, height, seed);
     const auto pixels = static_cast<std::size_t>(width * height);
     const auto white = [&](int r) { return r < 6 || r >= height - 6 || (static_cast<unsigned>(r / 6) * 2654435761u) % 7 < 3; };
     bytes file;
@@ -297,9 +297,9 @@ bytes lines_of_text(int width, int height)
 }
 
 // Two pictures, the second the first scrolled by `scroll` rows, the rows scrolled out at
-// the top coming back at the bottom: a tall picture that may be two. A smooth picture as
-// tall is one.
-TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far)
+// the top coming back at the bottom: a tall picture that may be two; as may two unrelated
+// pages that meet in their margins. A smooth picture as tall is one.
+TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far_or_meeting_in_margins)
 {
     const int width = 320, height = 234, row = 3 * width;
     const bytes picture = lines_of_text(width, height);
@@ -315,6 +315,11 @@ TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far)
         EXPECT_FALSE(seen.failed);
         EXPECT_EQ(seen.frames, 2u);
     }
+    // Two pages of text, unrelated, whose white margins meet: nothing shows they are two.
+    std::vector<bytes> pages{lines_of_text(width, height)};
+    const bytes other = lines_of_text(width, height, 2);
+    pages[0].insert(pages[0].end(), other.begin(), other.end());
+    EXPECT_EQ(look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(pages)).frames, 2u);
     const bytes planar = smooth_picture(width, 2 * height);
     std::vector<bytes> files{bytes{}};
     bytes& one = files[0];

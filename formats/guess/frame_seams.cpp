@@ -230,6 +230,18 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
     return {};
 }
 
+// Whether the rows either side of a seam are flat, two each way: where two pictures meet
+// in their margins, nothing shows whether they are two.
+bool in_a_margin(row_lines& rows, std::uint64_t seam)
+{
+    unsigned char a[most_compared];
+    const std::span<unsigned char> bytes{a, rows.compared()};
+    for (const std::uint64_t r : {seam - 2, seam - 1, seam, seam + 1})
+        if (rows.row(r, bytes) || !rows.flat(bytes))
+            return false;
+    return true;
+}
+
 // Whether `frames` pictures of `height` rows each show where they meet, or, two that do
 // not repeat a `pattern`, are alike: a double buffer's.
 failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown)
@@ -248,7 +260,7 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
                 return f;
             beside = std::max(beside, d);
         }
-        seams = across > 3 * beside + 2;
+        seams = across > 3 * beside + 2 || in_a_margin(rows, seam);
     }
     shown = seams;
     if (shown || pattern || frames != 2)

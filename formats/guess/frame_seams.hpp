@@ -3,9 +3,10 @@
 // screen's double buffer, a terminal that scrolled, a camera's burst. Where one picture
 // ends and the next begins, its last row and the next's first are unlike, far more than
 // the rows beside them are; and frames of one scene are alike a frame apart, far more
-// than the picture's rows half a frame apart. Either leaves the one tall picture
-// unsure, whatever its rows show: two unrelated photographs, stacked, show rows as well
-// as one.
+// than the picture's rows half a frame apart. Where flat rows lie either side of where a
+// picture would end, as where two meet in their margins, nothing shows whether they are
+// two. Each leaves the one tall picture unsure, whatever its rows show: two unrelated
+// photographs, stacked, show rows as well as one.
 
 #include <cstddef>
 #include <cstdint>
