@@ -5,6 +5,7 @@
 // as planes; a colour picture without colour read as grey.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
 #include "formats/guess/size_guess.hpp"
+#include "formats/guess/wrapped_rows.hpp"
 #include "guess_contents.hpp"
 #include "test_support.hpp"
 
@@ -277,6 +279,29 @@ TEST(rows_copied_rival, keeps_a_wall_of_bricks_from_a_width_that_wraps_its_rows)
     const size_candidate& first = guess.candidates.front();
     EXPECT_TRUE(guess.verdict != guess_verdict::clear || first.width == width)
         << "clearly " << first.width << "x" << first.height;
+}
+
+// Grey stripes slanting up to the right, after a header of 16 bytes: read a pixel
+// narrower, from 240 bytes on, each row's pixel above is its true upper right neighbour,
+// as alike as along the stripes, and only the seam where the true rows wrap tells it.
+TEST(wraps_rows_of, tells_the_reading_a_pixel_narrower_by_its_slanting_seam)
+{
+    const int width = 320, height = 240, header = 16;
+    std::vector<bytes> files{bytes(header, 0)};
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            files[0].push_back(static_cast<unsigned char>(128 + 100 * std::sin(0.3 * (c + r))));
+    const sample_format* grey = find_sample_format("gray");
+    const size_candidate truth{.width = width, .height = height, .kind = layout::cpi, .format = grey, .offset = header};
+    const size_candidate narrower{.width = width - 1, .height = height, .kind = layout::cpi, .format = grey,
+                                  .offset = header + height};
+    ASSERT_EQ(narrower.offset + line_pitch(narrower) * height, files[0].size());
+    bool wraps = false;
+    std::uint64_t bytes_read = 0;
+    EXPECT_FALSE(wraps_rows_of(narrower, truth, reader_of(files), wraps, bytes_read));
+    EXPECT_TRUE(wraps) << "the narrower reading's rows hold the seams of the true ones";
+    EXPECT_FALSE(wraps_rows_of(truth, narrower, reader_of(files), wraps, bytes_read));
+    EXPECT_FALSE(wraps) << "the true rows hold no seam";
 }
 
 // Lines of text, as the guess sees them: bands of a smooth picture between white gaps,

@@ -13,13 +13,14 @@
 #include "formats/guess/frame_seams.hpp"
 #include "formats/guess/given_model.hpp"
 #include "formats/guess/grey_readings.hpp"
-#include "formats/guess/sample_groups.hpp"
 #include "formats/guess/halves_alike.hpp"
 #include "formats/guess/line_triples.hpp"
 #include "formats/guess/planes_together.hpp"
 #include "formats/guess/row_ends.hpp"
+#include "formats/guess/sample_groups.hpp"
 #include "formats/guess/guess_sampling.hpp"
 #include "formats/guess/size_verdict.hpp"
+#include "formats/guess/wrapped_rows.hpp"
 #include "formats/pixel.hpp"
 
 namespace rgbconv {
@@ -274,6 +275,29 @@ failure rows_copied_rival(const size_guess& guess, const byte_reader& read, bool
     return {};
 }
 
+// A rival of a pitch a pixel off the first's, whose rows the first's wrap, though its own
+// do not wrap the first's: the first is the slanted reading (wrapped_rows.hpp).
+failure pitch_rival_unwrapped(const size_guess& guess, const byte_reader& read, bool& doubted, std::uint64_t& bytes_read)
+{
+    const size_candidate& first = guess.candidates.front();
+    const std::uint64_t pixel = line_pixel_bytes(first.kind, first.format);
+    for (const size_candidate& rival : guess.candidates) {
+        if (doubted)
+            return {};
+        const std::uint64_t a = row_step(first), b = row_step(rival);
+        if (&rival == &first || !rival.leader || !rival.shows_rows || (a > b ? a - b : b - a) != pixel)
+            continue;
+        bool first_wraps = false, rival_wraps = false;
+        if (failure f = wraps_rows_of(first, rival, read, first_wraps, bytes_read))
+            return f;
+        if (first_wraps)
+            if (failure f = wraps_rows_of(rival, first, read, rival_wraps, bytes_read))
+                return f;
+        doubted = first_wraps && !rival_wraps;
+    }
+    return {};
+}
+
 // The readings of the first's own bytes that doubt its lead, each where: its rows may end
 // in padding (row_ends.hpp); its line-interleaved or planar rows go in threes, or its
 // lines without colour differ in rows not sampled (line_triples.hpp); its planes of little
@@ -286,8 +310,8 @@ constexpr lead_doubt doubts_of_its_bytes[] = {may_end_in_padding, rows_in_threes
 // Reads the bytes again where the first of `guess`, ranked, leads clearly, to doubt its
 // lead: beside the grey readings of its bytes (grey_readings.hpp), where its rows' pieces
 // are as alike as rows above each other and the narrower picture they would be shows its
-// rows or a dither's (halves_alike.hpp), where a rival's rows are copies of the row above,
-// and by the readings of its own bytes above.
+// rows or a dither's (halves_alike.hpp), where a rival's rows are copies of the row above
+// or its pitch a pixel off unwrapped, and by the readings of its own bytes above.
 failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
                        const byte_reader& read)
 {
@@ -317,6 +341,9 @@ failure doubt_the_lead(size_guess& guess, const std::vector<size_candidate>& dro
     }
     if (!doubted)
         if (failure f = rows_copied_rival(guess, read, doubted, guess.bytes_read))
+            return f;
+    if (!doubted)
+        if (failure f = pitch_rival_unwrapped(guess, read, doubted, guess.bytes_read))
             return f;
     for (const lead_doubt doubt : doubts_of_its_bytes)
         if (!doubted)
