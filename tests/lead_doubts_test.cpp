@@ -322,8 +322,8 @@ bytes lines_of_text(int width, int height, unsigned seed = 1)
 }
 
 // Two pictures, the second the first scrolled by `scroll` rows, the rows scrolled out at
-// the top coming back at the bottom: a tall picture that may be two; as may two unrelated
-// pages that meet in their margins. A smooth picture as tall is one.
+// the top coming back at the bottom: a tall picture that may be two. Two unrelated pages
+// that meet in their margins may be two as much as one. A smooth picture as tall is one.
 TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far_or_meeting_in_margins)
 {
     const int width = 320, height = 234, row = 3 * width;
@@ -344,14 +344,18 @@ TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far_or_meeting_in_ma
     std::vector<bytes> pages{lines_of_text(width, height)};
     const bytes other = lines_of_text(width, height, 2);
     pages[0].insert(pages[0].end(), other.begin(), other.end());
-    EXPECT_EQ(look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(pages)).frames, 2u);
+    const frames_seen in_margins = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(pages));
+    EXPECT_EQ(in_margins.frames, 1u);
+    EXPECT_TRUE(in_margins.in_margins);
     const bytes planar = smooth_picture(width, 2 * height);
     std::vector<bytes> files{bytes{}};
     bytes& one = files[0];
     for (std::size_t i = 0; i < planar.size() / 3; ++i)
         for (std::size_t k = 0; k < 3; ++k)
             one.push_back(planar[k * planar.size() / 3 + i]);
-    EXPECT_EQ(look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(files)).frames, 1u);
+    const frames_seen smooth = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(files));
+    EXPECT_EQ(smooth.frames, 1u);
+    EXPECT_FALSE(smooth.in_margins);
 }
 
 }  // namespace

@@ -243,9 +243,14 @@ bool in_a_margin(row_lines& rows, std::uint64_t seam)
 }
 
 // Whether `frames` pictures of `height` rows each show where they meet, or, two that do
-// not repeat a `pattern`, are alike: a double buffer's.
-failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown)
+// not repeat a `pattern`, are alike: a double buffer's. Where every seam falls in a
+// margin, they may be as much as not: `in_margins`.
+failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown,
+                      bool& in_margins)
 {
+    in_margins = true;
+    for (std::uint64_t picture = 1; picture < frames && in_margins; ++picture)
+        in_margins = in_a_margin(rows, picture * height);
     // Each seam an edge across the width: its rows far less alike than those beside it,
     // on either side.
     bool seams = true;
@@ -260,7 +265,7 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
                 return f;
             beside = std::max(beside, d);
         }
-        seams = across > 3 * beside + 2 || in_a_margin(rows, seam);
+        seams = across > 3 * beside + 2;
     }
     shown = seams;
     if (shown || pattern || frames != 2)
@@ -325,12 +330,15 @@ frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
     for (const std::uint64_t frames : {std::uint64_t{2}, std::uint64_t{3}}) {
         if (c.height % frames != 0 || c.height / frames < fewest_rows)
             continue;
-        bool shown = false;
-        seen.failed = pictures_show(rows, frames, c.height / frames, pattern, shown);
-        if (seen.failed || shown) {
-            seen.frames = seen.failed ? 1 : frames;
+        bool shown = false, in_margins = false;
+        seen.failed = pictures_show(rows, frames, c.height / frames, pattern, shown, in_margins);
+        if (seen.failed)
+            break;
+        if (shown) {
+            seen.frames = frames;
             break;
         }
+        seen.in_margins = seen.in_margins || in_margins;
     }
     seen.bytes_read = rows.bytes_read();
     return seen;
@@ -376,8 +384,10 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
             bytes_read += seen.bytes_read;
             if (seen.failed)
                 return seen.failed;
-            if (seen.frames == 1)
+            if (seen.frames == 1) {
+                c.may_be_frames = c.may_be_frames || seen.in_margins;
                 continue;
+            }
             c.may_be_frames = true;
             size_candidate first = *tall;
             first.height /= seen.frames;

@@ -5,8 +5,9 @@
 // the rows beside them are; and frames of one scene are alike a frame apart, far more
 // than the picture's rows half a frame apart. Where flat rows lie either side of where a
 // picture would end, as where two meet in their margins, nothing shows whether they are
-// two. Each leaves the one tall picture unsure, whatever its rows show: two unrelated
-// photographs, stacked, show rows as well as one.
+// two, nor that they are not. Each leaves the one tall picture unsure, whatever its rows
+// show: two unrelated photographs, stacked, show rows as well as one. Where the seams
+// show, the pictures are listed before the one; where only margins lie there, after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace rgbconv {
 
 struct frames_seen {
     std::uint64_t frames = 1;  // the pictures it may be; 1 where its rows show none
+    bool in_margins = false;   // or where its seams would fall in margins, which show nothing
     failure failed;
     std::uint64_t bytes_read = 0;
 };
