@@ -254,8 +254,7 @@ size_guess ranked_in_layout(const size_guess& guess, layout kind)
 // rows (a wall of bricks under a gradient across it): its roughness counts copies against
 // it, as the channels of a grey picture read as rows make them, two rows of three. One
 // whose rows do not go in threes, and which but for its copies is as smooth as the
-// first, doubts it. The first's width a multiple of its own, it is the first's rows
-// side by side.
+// first, doubts it; but not one whose rows are the first's side by side.
 failure rows_copied_rival(const size_guess& guess, const byte_reader& read, bool& doubted, std::uint64_t& bytes_read)
 {
     const size_candidate& first = guess.candidates.front();
