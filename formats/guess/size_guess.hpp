@@ -231,6 +231,14 @@ void judge_closely(const neighbour_sums& sums, size_candidate& candidate);
 // or the reverse, are rarer.
 double rarity(const size_candidate& c);
 
+// The factor a candidate's roughness takes for its share of rows that copy the row
+// above, in a part of the picture that is not flat: such rows are rather the channels of
+// a grey picture read as rows.
+inline double copies_weight(double copies)
+{
+    return 1 + 2 * copies;
+}
+
 // How much rougher every other candidate must be for the first to lead clearly.
 inline constexpr double clear_lead = 1.25;
 
