@@ -9,7 +9,9 @@
 // reads it (pread into a placed buffer, then unpack) and through mappings of a few MiB
 // at a time (unpack straight from the page cache), to weigh the copy a mapping saves;
 // and whole conversions band by band with the input, the output or both mapped, and
-// with bands of other sizes.
+// with bands of other sizes. Last, three plane files copied into one new file, as row 5
+// copies them, each way that might beat the kernel's copy_file_range one plane after
+// another.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -389,6 +392,84 @@ void convert_two_bands_in_flight(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes));
 }
 
+// Three plane files of 16 MiB copied into a new file, which each pass creates and closes:
+// state.range(0) 0 copy_file_range of each plane in turn, as rgbconv does; 1 each plane
+// mapped, populated, and written with one pwrite; 2 the three copy_file_range calls in
+// threads of their own (a file of tmpfs takes one writer at a time); 3 the output's space
+// reserved and mapped, each plane read into its third by a thread of its own (tmpfs
+// zeroes each page it reserves first).
+void planes_into_one_file(benchmark::State& state)
+{
+    const std::size_t plane = file_bytes / 3;
+    scratch_file planes[3];
+    std::vector<unsigned char> bytes(plane);
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t i = 0; i < plane; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 131 + k * 7 + (i >> 12));
+        if (planes[k].fd < 0 || ::pwrite(planes[k].fd, bytes.data(), plane, 0) != static_cast<ssize_t>(plane)) {
+            state.SkipWithError("cannot write the planes");
+            return;
+        }
+    }
+    const auto copy_plane = [&](int out, std::size_t k) {
+        loff_t from = 0, to = static_cast<loff_t>(k * plane);
+        for (std::size_t left = plane; left > 0;) {
+            const ssize_t n = ::copy_file_range(planes[k].fd, &from, out, &to, left, 0);
+            if (n <= 0)
+                return false;
+            left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    const int way = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        scratch_file out;
+        bool done = out.fd >= 0;
+        if (done && way == 0) {
+            for (std::size_t k = 0; k < 3 && done; ++k)
+                done = copy_plane(out.fd, k);
+        } else if (done && way == 1) {
+            for (std::size_t k = 0; k < 3 && done; ++k) {
+                void* mapped = ::mmap(nullptr, plane, PROT_READ, MAP_SHARED | MAP_POPULATE, planes[k].fd, 0);
+                done = mapped != MAP_FAILED &&
+                       ::pwrite(out.fd, mapped, plane, static_cast<off_t>(k * plane)) == static_cast<ssize_t>(plane);
+                if (mapped != MAP_FAILED)
+                    ::munmap(mapped, plane);
+            }
+        } else if (done && way == 2) {
+            bool copied[3] = {};
+            std::vector<std::thread> threads;
+            for (std::size_t k = 0; k < 3; ++k)
+                threads.emplace_back([&, k] { copied[k] = copy_plane(out.fd, k); });
+            for (std::thread& t : threads)
+                t.join();
+            done = copied[0] && copied[1] && copied[2];
+        } else if (done) {
+            void* mapped = ::posix_fallocate(out.fd, 0, static_cast<off_t>(3 * plane)) == 0
+                               ? ::mmap(nullptr, 3 * plane, PROT_READ | PROT_WRITE, MAP_SHARED, out.fd, 0)
+                               : MAP_FAILED;
+            done = mapped != MAP_FAILED;
+            bool read[3] = {};
+            std::vector<std::thread> threads;
+            for (std::size_t k = 0; k < 3 && done; ++k)
+                threads.emplace_back([&, k] {
+                    read[k] = ::pread(planes[k].fd, static_cast<unsigned char*>(mapped) + k * plane, plane, 0) ==
+                              static_cast<ssize_t>(plane);
+                });
+            for (std::thread& t : threads)
+                t.join();
+            done = done && read[0] && read[1] && read[2];
+            if (mapped != MAP_FAILED)
+                ::munmap(mapped, 3 * plane);
+        }
+        if (!done) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(3 * plane));
+}
+
 BENCHMARK(pread_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pwrite_by_buffer_offset)->Apply(buffer_offsets);
 BENCHMARK(pread_then_unpack)->Unit(benchmark::kMillisecond);
@@ -407,6 +488,7 @@ BENCHMARK(convert_two_bands_in_flight)
     ->Arg(1024)
     ->ArgName("band_kib")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(planes_into_one_file)->DenseRange(0, 3)->ArgName("way")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
