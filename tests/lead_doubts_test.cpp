@@ -204,9 +204,10 @@ TEST(planes_unrelated, where_a_page_three_times_as_tall_is_read_as_planes)
 }
 
 // Grey read three or two times as wide: the rows of an rgb24 picture, each padded with 64
-// zeros, read as grey; three equal pictures of it, or of 16-bit grey widened from 8 bits,
-// read as planes without colour. Where every pixel is grey, its samples go in threes from
-// each row's start, and each widened sample's bytes in twos.
+// zeros, read as grey; three equal pictures of it, or of 16-bit grey, read as planes
+// without colour. Where every pixel is grey, its samples go in threes from each row's
+// start; each 16-bit sample's bytes in twos, alike where widened from 8 bits, else its low
+// byte changing far more.
 TEST(samples_in_groups, where_a_colour_picture_without_colour_or_widened_grey_is_read_as_8_bit_grey)
 {
     const int width = 320, height = 60, padding = 64;
@@ -233,6 +234,11 @@ TEST(samples_in_groups, where_a_colour_picture_without_colour_or_widened_grey_is
     const std::vector<bytes> padded_grey{rows_of(true, 3, padding)}, padded_colour{rows_of(false, 3, padding)};
     const std::vector<bytes> grey_picture{smooth_picture(3 * width + padding, height)};
     const std::vector<bytes> frames_of_rgb24{three_times(rows_of(true, 3, 0))}, frames_of_gray16{three_times(rows_of(true, 2, 0))};
+    // 16-bit grey not widened: a low byte that changes far more than the high one.
+    bytes gray16 = rows_of(true, 2, 0);
+    for (std::size_t i = 0; i < gray16.size(); i += 2)
+        gray16[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
+    const std::vector<bytes> frames_of_deep_gray16{three_times(gray16)};
     const int wide = 3 * width;
     const bytes wide_picture = smooth_picture(wide, height);
     const std::vector<bytes> grey_planes{three_times(bytes(wide_picture.begin(), wide_picture.begin() + wide * height))};
@@ -248,6 +254,7 @@ TEST(samples_in_groups, where_a_colour_picture_without_colour_or_widened_grey_is
         {"a grey picture", grey_picture, {.width = padded_width, .height = height, .kind = layout::cpi, .format = grey}, false},
         {"three pictures without colour as planes", frames_of_rgb24, {.width = 3 * width, .height = height, .kind = layout::rgb, .coloured = 0}, true},
         {"three pictures of widened 16-bit grey as planes", frames_of_gray16, {.width = 2 * width, .height = height, .kind = layout::rgb, .coloured = 0}, true},
+        {"three pictures of 16-bit grey as planes", frames_of_deep_gray16, {.width = 2 * width, .height = height, .kind = layout::rgb, .coloured = 0}, true},
         {"a grey picture as planes", grey_planes, {.width = wide, .height = height, .kind = layout::rgb, .coloured = 0}, false},
     };
     for (const auto& c : cases) {

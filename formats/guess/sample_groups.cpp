@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace rgbconv {
@@ -16,6 +17,10 @@ constexpr std::uint64_t run_samples = 2 * 3 * 64;  // of each row, from a group'
 // groups; and the fewest of those a sample on that tell it.
 constexpr double unlike_share = 0.1;
 constexpr std::uint64_t fewest_unlike = 48;
+// How many times as much the low bytes of 16-bit samples change as the high ones, and
+// the least mean change of a low byte that tells them.
+constexpr std::uint64_t low_byte_lead = 2;
+constexpr std::uint64_t fewest_change = 4;
 
 // The bytes of a grey sample of `c`, or 0 where it is not grey.
 std::uint64_t grey_sample_bytes(const size_candidate& c)
@@ -46,8 +51,9 @@ failure samples_in_groups(const size_candidate& c, const byte_reader& read, bool
                 return true;
         return false;
     };
-    // Of each group size, the groups unlike in place and a sample on.
-    std::uint64_t in_place[2] = {}, a_sample_on[2] = {};
+    // Of each group size, the groups unlike in place and a sample on; and the changes of
+    // the bytes at even and at odd places to the next at theirs.
+    std::uint64_t in_place[2] = {}, a_sample_on[2] = {}, change[2] = {};
     const std::uint64_t rows = std::min(c.height, rows_looked_at);
     for (std::uint64_t i = 0; i < rows; ++i) {
         const std::uint64_t r = rows > 1 ? i * (c.height - 1) / (rows - 1) : 0;
@@ -59,7 +65,12 @@ failure samples_in_groups(const size_candidate& c, const byte_reader& read, bool
                 in_place[size - 2] += unlike(k, size);
                 a_sample_on[size - 2] += unlike(k + 1, size);
             }
+        for (std::uint64_t k = 0; k < run_samples && sample == 1; ++k)
+            change[k % 2] += static_cast<std::uint64_t>(std::abs(run[k] - run[k + 2]));
     }
+    // Or 16-bit samples, not widened, whose low bytes change far more than their high ones.
+    const std::uint64_t more = std::max(change[0], change[1]), less = std::min(change[0], change[1]);
+    grouped = more >= fewest_change * rows * run_samples / 2 && more > low_byte_lead * less;
     // Grouped bytes are of 8-bit samples: two bytes of a 16-bit one.
     for (std::uint64_t size = sample == 1 ? 2 : 3; size <= 3; ++size)
         grouped = grouped || (a_sample_on[size - 2] >= fewest_unlike &&

@@ -3,7 +3,8 @@
 // of a row alike, though those a sample on are not. A colour picture without colour, its
 // red, green and blue equal in every pixel, read as grey three times as wide goes in
 // threes; 16-bit samples widened from 8 bits, both bytes alike, read as 8-bit ones twice
-// as wide go in twos. Where its lines are padded to a length no whole number of pixels
+// as wide go in twos, and other 16-bit samples show in twos as bytes at every other place
+// that change far more than those between, their low bytes. Where its lines are padded to a length no whole number of pixels
 // fills, or its planes are three equal pictures, the bytes show no reading of the same
 // rows in the other format to weigh it against, and its rows show as well as the
 // picture's. A grey candidate is one of a grey format, or planar rgb24 whose sampled
