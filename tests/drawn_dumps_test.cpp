@@ -10,6 +10,7 @@
 
 #include "child_process.hpp"
 
+#include "formats/guess/input_guess.hpp"
 #include "formats/guess/size_guess.hpp"
 #include "guess_contents.hpp"
 #include "test_support.hpp"
@@ -63,16 +64,20 @@ std::string named(const size_candidate& c)
 // Drawings of flat colours and a photograph of a white background, scaled up: their grey
 // bytes change at a few edges, and read as rgb24 lines or planes nearly as smoothly, where
 // the rows are read as lines or the picture as planes. They are grey pictures first, and
-// lead clearly in no other reading.
+// lead clearly in no other reading. Swatches in columns, cut narrow, have thirds that go
+// together as a colour picture's lines do, and lines that join where nothing changes: as
+// lines they may come first, but never clearly.
 TEST(grey_pictures, of_flat_areas_are_grey_first)
 {
     const struct {
         const char* source;
         int width;
         int height;
+        bool grey_first;
     } cases[] = {
-        {"netscape:", 480, 800}, {"netscape:", 1023, 677}, {"rose:", 240, 320}, {"rose:", 1023, 677},
-        {"rose:", 333, 555},     {"logo:", 480, 800},      {"logo:", 333, 555},
+        {"netscape:", 480, 800, true}, {"netscape:", 1023, 677, true}, {"netscape:", 240, 320, false},
+        {"netscape:", 333, 555, false}, {"rose:", 240, 320, true},     {"rose:", 1023, 677, true},
+        {"rose:", 333, 555, true},      {"logo:", 480, 800, true},     {"logo:", 333, 555, true},
     };
     for (const auto& c : cases) {
         const std::optional<bytes> file = grey_picture(c.source, c.width, c.height);
@@ -81,8 +86,10 @@ TEST(grey_pictures, of_flat_areas_are_grey_first)
         const std::vector<bytes> files{*file};
         const size_guess guess = guess_size(file->size(), raw_layouts, reader_of(files));
         ASSERT_FALSE(guess.candidates.empty());
-        EXPECT_EQ(named(guess.candidates.front()), std::to_string(c.width) + "x" + std::to_string(c.height) + " gray")
-            << c.source;
+        const std::string truth = std::to_string(c.width) + "x" + std::to_string(c.height) + " gray";
+        if (c.grey_first || takes_the_first(guess)) {
+            EXPECT_EQ(named(guess.candidates.front()), truth) << c.source << " " << c.width << "x" << c.height;
+        }
     }
 }
 

@@ -54,12 +54,13 @@ bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& 
 
 namespace {
 
-// The grey pictures whose bytes pixel-interleaved rgb24 candidate `c` reads: each pixel
-// three samples side by side, three times as wide, its lines padded alike; or each row
-// three rows, three times as tall, where they are packed.
+// The grey pictures whose bytes pixel-interleaved or line-interleaved rgb24 candidate `c`
+// reads: each pixel three samples side by side, or each row's three lines, three times as
+// wide, its lines padded alike; or each row three rows, three times as tall, where they
+// are packed.
 std::vector<size_candidate> grey_readings_of(const size_candidate& c)
 {
-    if (c.format || c.kind != layout::cpi)
+    if (c.format || !(c.kind == layout::cpi || (c.kind == layout::cli && c.stride == 0)))
         return {};
     size_candidate grey{.width = c.width, .height = c.height, .kind = layout::cpi, .format = find_sample_format("gray")};
     grey.stride = c.stride;
@@ -92,10 +93,12 @@ void list_grey_reading(size_guess& guess, const std::vector<size_candidate>& dro
     guess.candidates.insert(at, *grey);
 }
 
-// The grey readings of a pixel-interleaved first looked at; one not much rougher is
-// listed, and the lead is not clear.
-failure weigh_grey_reading(size_guess& guess, const byte_reader& read)
+// The grey readings of a pixel-interleaved or line-interleaved first looked at; one not
+// much rougher is listed, and the lead is not clear. A pixel's samples side by side are
+// weighed whatever the shape they make; the lines of a row, as rare a shape as they make.
+failure weigh_grey_reading(size_guess& guess, const byte_reader& read, bool shape_counts)
 {
+    const auto but_shape = [&](const size_candidate& c) { return shape_counts ? c.roughness : c.roughness / rarity(c); };
     for (const size_candidate& grey : grey_readings_of(guess.candidates.front())) {
         const size_guess both = compare_sizes({guess.candidates.front(), grey}, read);
         guess.bytes_read += both.bytes_read;
@@ -104,7 +107,7 @@ failure weigh_grey_reading(size_guess& guess, const byte_reader& read)
         const auto is_grey = [](const size_candidate& c) { return c.format != nullptr; };
         const size_candidate& looked = *std::find_if(both.candidates.begin(), both.candidates.end(), is_grey);
         const size_candidate& first = *std::find_if_not(both.candidates.begin(), both.candidates.end(), is_grey);
-        if (!looked.shows_rows || first.roughness / rarity(first) * clear_lead < looked.roughness / rarity(looked))
+        if (!looked.shows_rows || but_shape(first) * clear_lead < but_shape(looked))
             continue;
         guess.verdict = guess_verdict::close;
         const auto at = looked.roughness < first.roughness ? guess.candidates.begin() : guess.candidates.begin() + 1;
@@ -190,8 +193,15 @@ failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>
     };
     const bool grey_weighed = std::any_of(guess.candidates.begin(), guess.candidates.end(), grey) ||
                               std::any_of(dropped.begin(), dropped.end(), grey);
-    if (!grey_weighed && (grey_possible || little_colour(first)) && first.kind == layout::cpi)
-        return weigh_grey_reading(guess, read);
+    if (grey_weighed)
+        return {};
+    if ((grey_possible || little_colour(first)) && first.kind == layout::cpi)
+        return weigh_grey_reading(guess, read, false);
+    // Lines whose joins tell nothing, flat at their ends, may be a grey row's thirds, as
+    // where columns of grey swatches go together a third of a row apart as a colour
+    // picture's lines do.
+    if (first.kind == layout::cli && joins == channel_joins::none)
+        return weigh_grey_reading(guess, read, true);
     return {};
 }
 

@@ -36,8 +36,10 @@ bool sure_despite(const std::vector<size_candidate>& dropped, const size_guess& 
 // be grey (`grey_possible`), as where a picture of a few flat areas hides its grey, or
 // its pixels show little colour (size_verdict.hpp), the
 // grey pictures whose pixels or rows of three samples a pixel-interleaved first reads are
-// looked at as closely: one not much rougher is listed, and the lead is not clear. A grey
-// first whose rows are a colour picture's lines side by side, joined unlike, is not clear.
+// looked at as closely: one not much rougher is listed, and the lead is not clear; so are
+// those of a line-interleaved first whose joins tell nothing, each row's lines side by
+// side or each line a row, their shape weighed. A grey first whose rows are a colour
+// picture's lines side by side, joined unlike, is not clear.
 failure judge_grey_readings(size_guess& guess, const std::vector<size_candidate>& dropped, bool grey_possible,
                             const byte_reader& read);
 
