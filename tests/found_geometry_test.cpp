@@ -63,8 +63,9 @@ struct dump_case {
     std::uint64_t offset;
     std::uint64_t frames;
     // The second picture: the first again, the first with a window drawn over its middle,
-    // the first scrolled up by 24 rows, or another picture.
-    enum { equal, redrawn, scrolled, another } second = equal;
+    // the first scrolled up by 24 rows, a new picture's rows below, or by a quarter of its
+    // height, the rows scrolled out at the top back at the bottom, or another picture.
+    enum { equal, redrawn, scrolled, rotated, another } second = equal;
 };
 
 bytes dump_of(const dump_case& d)
@@ -86,6 +87,8 @@ bytes dump_of(const dump_case& d)
                 if (f == 1 && d.second == dump_case::scrolled)
                     pixel = r + 24 < h ? pixel_of(d.format, planar, w * h, (r + 24) * w + c)
                                        : pixel_of(d.format, other, w * h, r * w + c);
+                if (f == 1 && d.second == dump_case::rotated)
+                    pixel = pixel_of(d.format, planar, w * h, (r + h / 4) % h * w + c);
                 if (f == 1 && d.second == dump_case::another)
                     pixel = pixel_of(d.format, other, w * h, r * w + c);
                 file.insert(file.end(), pixel.begin(), pixel.end());
@@ -120,6 +123,11 @@ const dump_case dumps[] = {
     {"rgba_two_frames_the_second_redrawn", "rgba", 320, 240, 0, 0, 2, dump_case::redrawn},
     {"rgb24_two_frames_the_second_scrolled", "rgb24", 320, 240, 0, 0, 2, dump_case::scrolled},
     {"bgr0_two_frames_the_second_scrolled", "bgr0", 333, 217, 0, 0, 2, dump_case::scrolled},
+    {"bgr0_two_frames_the_second_rotated", "bgr0", 320, 240, 0, 0, 2, dump_case::rotated},
+    {"rgba_two_frames_the_second_rotated_padded", "rgba", 330, 240, 1344, 0, 2, dump_case::rotated},
+    {"rgb48_two_frames_the_second_rotated", "rgb48le", 333, 217, 0, 0, 2, dump_case::rotated},
+    {"rgb24_two_frames_the_second_rotated", "rgb24", 320, 240, 0, 0, 2, dump_case::rotated},
+    {"gray_two_frames_the_second_rotated", "gray", 320, 240, 0, 0, 2, dump_case::rotated},
     {"rgb24_two_pictures", "rgb24", 320, 240, 0, 0, 2, dump_case::another},
     {"rgba_two_pictures", "rgba", 240, 320, 0, 0, 2, dump_case::another},
     {"rgb24_two_pictures_after_a_header", "rgb24", 333, 217, 0, 512, 2, dump_case::another},
@@ -177,15 +185,19 @@ TEST_P(found_geometry, lists_the_truth_first)
 }
 
 // Equal pictures are pictures, but three equal ones are the planes of a grey planar
-// picture as well; two pictures that differ may be two frames or the halves of one
-// picture: the bytes leave those open.
+// picture as well; so is a second that is wholly the first scrolled, where the bytes show
+// their format (rgb24 and 8-bit grey they show in no byte); two pictures that differ
+// otherwise may be two frames or the halves of one picture: the bytes leave those open.
 TEST_P(found_geometry, leads_clearly_with_the_truth_and_only_where_the_bytes_tell)
 {
     const dump_case& d = GetParam();
     if (takes_the_first(guess)) {
         EXPECT_TRUE(is_the_truth(guess.candidates.front())) << listed(guess);
     }
-    EXPECT_EQ(takes_the_first(guess), d.second == dump_case::equal && d.frames != 3) << listed(guess);
+    const bool format_shown = std::string(d.format) != "rgb24" && std::string(d.format) != "gray";
+    EXPECT_EQ(takes_the_first(guess), (d.second == dump_case::equal && d.frames != 3) ||
+                                          (d.second == dump_case::rotated && format_shown))
+        << listed(guess);
 }
 
 // --guess prints what it found, and -s auto converts with it: the picture of the first

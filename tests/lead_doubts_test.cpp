@@ -346,6 +346,7 @@ TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far_or_meeting_in_ma
         const frames_seen seen = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(files));
         EXPECT_FALSE(seen.failed);
         EXPECT_EQ(seen.frames, 2u);
+        EXPECT_TRUE(seen.scrolled);
     }
     // Two pages of text, unrelated, whose white margins meet: nothing shows they are two.
     std::vector<bytes> pages{lines_of_text(width, height)};
@@ -354,6 +355,7 @@ TEST(look_for_frames, sees_two_pictures_the_second_scrolled_far_or_meeting_in_ma
     const frames_seen in_margins = look_for_frames({.width = width, .height = 2 * height, .kind = layout::cpi}, reader_of(pages));
     EXPECT_EQ(in_margins.frames, 1u);
     EXPECT_TRUE(in_margins.in_margins);
+    EXPECT_FALSE(in_margins.scrolled);
     const bytes planar = smooth_picture(width, 2 * height);
     std::vector<bytes> files{bytes{}};
     bytes& one = files[0];

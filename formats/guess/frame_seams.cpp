@@ -148,7 +148,8 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
 // those pieces would take more than 256 KiB, a few rows either way, as a double buffer's.
 // A row counts at the scroll of each of its copies, round the picture, as where rows
 // scrolled out at the top come back at the bottom; a row of many copies tells none.
-failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies, std::uint64_t& varied)
+failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies, std::uint64_t& varied,
+                    std::uint64_t& scroll)
 {
     constexpr std::uint64_t most_scroll = 32;
     constexpr std::size_t most_copies_told = 8;
@@ -225,8 +226,36 @@ failure rows_copied(row_lines& rows, std::uint64_t height, std::uint64_t& copies
         scrolls.insert(scrolls.end(), its_scrolls.begin(), its_scrolls.end());
     }
     copies = 0;
-    for (const std::uint64_t scroll : scrolls)
-        copies = std::max<std::uint64_t>(copies, static_cast<std::uint64_t>(std::count(scrolls.begin(), scrolls.end(), scroll)));
+    for (const std::uint64_t at : scrolls)
+        if (const auto n = static_cast<std::uint64_t>(std::count(scrolls.begin(), scrolls.end(), at)); n > copies) {
+            copies = n;
+            scroll = at;
+        }
+    return {};
+}
+
+// Whether every row of the second picture of `height` rows, of 48 spread over it that are
+// not flat (16 at least), copies the first's row `scroll` below it, round the picture:
+// the second is the first scrolled, wholly.
+failure wholly_scrolled(row_lines& rows, std::uint64_t height, std::uint64_t scroll, bool& wholly)
+{
+    constexpr std::uint64_t rows_looked_at = 48, fewest_varied = 16;
+    unsigned char a[most_compared], b[most_compared];
+    const std::span<unsigned char> of_second{a, rows.compared()}, of_first{b, rows.compared()};
+    std::uint64_t varied = 0;
+    wholly = true;
+    for (std::uint64_t k = 0; k < rows_looked_at && wholly; ++k) {
+        const std::uint64_t r = k * (height - 1) / (rows_looked_at - 1);
+        if (failure f = rows.row(height + r, of_second))
+            return f;
+        if (rows.flat(of_second))
+            continue;
+        ++varied;
+        if (failure f = rows.row((r + scroll) % height, of_first))
+            return f;
+        wholly = mean_difference(of_second, of_first) < copy_within;
+    }
+    wholly = wholly && varied >= fewest_varied;
     return {};
 }
 
@@ -246,8 +275,9 @@ bool in_a_margin(row_lines& rows, std::uint64_t seam)
 // not repeat a `pattern`, are alike: a double buffer's. Where every seam falls in a
 // margin, they may be as much as not: `in_margins`.
 failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t height, bool pattern, bool& shown,
-                      bool& in_margins)
+                      bool& in_margins, bool& scrolled)
 {
+    scrolled = false;
     in_margins = true;
     for (std::uint64_t picture = 1; picture < frames && in_margins; ++picture)
         in_margins = in_a_margin(rows, picture * height);
@@ -268,29 +298,33 @@ failure pictures_show(row_lines& rows, std::uint64_t frames, std::uint64_t heigh
         seams = across > 3 * beside + 2;
     }
     shown = seams;
-    if (shown || pattern || frames != 2)
+    if (pattern || frames != 2)
         return {};
-    // Or the pictures of one scene: rows a picture apart far more alike than rows half a
-    // picture apart, which in one picture are about as unlike.
-    double apart = 0, half_apart = 0;
-    for (std::uint64_t k = 0; k < rows_compared; ++k) {
-        const std::uint64_t r = k * (height - 1) / (rows_compared - 1);
-        double d = 0;
-        if (failure f = rows.difference(r, r + height, d))
-            return f;
-        apart += d;
-        if (failure f = rows.difference(r, r + height / 2, d))
-            return f;
-        half_apart += d;
+    if (!shown) {
+        // Or the pictures of one scene: rows a picture apart far more alike than rows half
+        // a picture apart, which in one picture are about as unlike.
+        double apart = 0, half_apart = 0;
+        for (std::uint64_t k = 0; k < rows_compared; ++k) {
+            const std::uint64_t r = k * (height - 1) / (rows_compared - 1);
+            double d = 0;
+            if (failure f = rows.difference(r, r + height, d))
+                return f;
+            apart += d;
+            if (failure f = rows.difference(r, r + height / 2, d))
+                return f;
+            half_apart += d;
+        }
+        shown = half_apart > 2 * rows_compared && apart < 0.25 * half_apart;
     }
-    shown = half_apart > 2 * rows_compared && apart < 0.25 * half_apart;
-    if (shown)
-        return {};
-    // Or the second picture copies half the first's rows that are not flat, two at least.
-    std::uint64_t copies = 0, varied = 0;
-    if (failure f = rows_copied(rows, height, copies, varied))
+    // Or the second picture copies half the first's rows that are not flat, two at least;
+    // where it copies every one looked at, at one scroll, and wholly, they are two surely,
+    // however else they show.
+    std::uint64_t copies = 0, varied = 0, scroll = 0;
+    if (failure f = rows_copied(rows, height, copies, varied, scroll))
         return f;
-    shown = copies >= 2 && 2 * copies >= varied;
+    shown = shown || (copies >= 2 && 2 * copies >= varied);
+    if (copies >= 2 && copies == varied)
+        return wholly_scrolled(rows, height, scroll, scrolled);
     return {};
 }
 
@@ -330,12 +364,13 @@ frames_seen look_for_frames(const size_candidate& c, const byte_reader& read)
     for (const std::uint64_t frames : {std::uint64_t{2}, std::uint64_t{3}}) {
         if (c.height % frames != 0 || c.height / frames < fewest_rows)
             continue;
-        bool shown = false, in_margins = false;
-        seen.failed = pictures_show(rows, frames, c.height / frames, pattern, shown, in_margins);
+        bool shown = false, in_margins = false, scrolled = false;
+        seen.failed = pictures_show(rows, frames, c.height / frames, pattern, shown, in_margins, scrolled);
         if (seen.failed)
             break;
         if (shown) {
             seen.frames = frames;
+            seen.scrolled = scrolled;
             break;
         }
         seen.in_margins = seen.in_margins || in_margins;
@@ -371,7 +406,7 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
         return tall == candidates.begin() + static_cast<std::ptrdiff_t>(end) || 4 * c.roughness < tall->roughness ? nullptr
                                                                                                                : &*tall;
     };
-    std::vector<size_candidate> added;
+    std::vector<size_candidate> added, stacked;
     for (std::size_t i = 0; i < end; ++i) {
         size_candidate& c = candidates[i];
         if (!c.shows_rows || c.frames != 1 || !may_lead(c))
@@ -393,7 +428,13 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
             first.height /= seen.frames;
             first.frames = seen.frames;
             first.found = true;
-            first.may_be_frames = true;
+            // Two pictures, the second wholly the first scrolled, are surely two; but where
+            // their pixels are rgb24 or 8-bit grey, which a 16-bit picture's bytes may read
+            // as, the frames show nothing of that, and leave it open.
+            const bool sure = seen.scrolled && first.format && !is_8_bit_grey(first.format);
+            first.may_be_frames = !sure;
+            if (sure)
+                stacked.push_back(*tall);
             const auto same = [&](const size_candidate& other) {
                 return same_model(other, first) && other.width == first.width && other.height == first.height &&
                        other.frames == first.frames;
@@ -412,6 +453,15 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
                 c.may_be_frames = true;
     candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(end), added.begin(), added.end());
     looked_at += added.size();
+    // A picture whose second half is its first scrolled is no picture, but two.
+    const auto is_stacked = [&](const size_candidate& c) {
+        return std::any_of(stacked.begin(), stacked.end(), [&](const size_candidate& tall) {
+            return same_model(c, tall) && c.width == tall.width && c.height == tall.height && c.frames == 1;
+        });
+    };
+    looked_at -= static_cast<std::size_t>(
+        std::count_if(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(looked_at), is_stacked));
+    std::erase_if(candidates, is_stacked);
     return {};
 }
 

@@ -8,6 +8,8 @@
 // two, nor that they are not. Each leaves the one tall picture unsure, whatever its rows
 // show: two unrelated photographs, stacked, show rows as well as one. Where the seams
 // show, the pictures are listed before the one; where only margins lie there, after it.
+// But a second picture that is wholly the first scrolled, every row a copy at one scroll,
+// makes two surely, as equal ones do: the one tall picture is no rival then.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@ namespace rgbconv {
 struct frames_seen {
     std::uint64_t frames = 1;  // the pictures it may be; 1 where its rows show none
     bool in_margins = false;   // or where its seams would fall in margins, which show nothing
+    bool scrolled = false;     // the second of two wholly the first scrolled: two, surely
     failure failed;
     std::uint64_t bytes_read = 0;
 };
