@@ -128,6 +128,8 @@ const dump_case dumps[] = {
     {"rgb48_two_frames_the_second_rotated", "rgb48le", 333, 217, 0, 0, 2, dump_case::rotated},
     {"rgb24_two_frames_the_second_rotated", "rgb24", 320, 240, 0, 0, 2, dump_case::rotated},
     {"gray_two_frames_the_second_rotated", "gray", 320, 240, 0, 0, 2, dump_case::rotated},
+    {"gray16_two_frames_the_second_rotated_after_a_header", "gray16le", 333, 217, 0, 512, 2, dump_case::rotated},
+    {"rgb565_two_frames_the_second_rotated_padded_after_a_header", "rgb565le", 333, 217, 704, 512, 2, dump_case::rotated},
     {"rgb24_two_pictures", "rgb24", 320, 240, 0, 0, 2, dump_case::another},
     {"rgba_two_pictures", "rgba", 240, 320, 0, 0, 2, dump_case::another},
     {"rgb24_two_pictures_after_a_header", "rgb24", 333, 217, 0, 512, 2, dump_case::another},
