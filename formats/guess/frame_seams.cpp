@@ -442,8 +442,10 @@ failure add_frames_seen(std::vector<size_candidate>& candidates, std::size_t& lo
             // Where they are surely two, they are read as the one picture's rows were, in
             // its place among the candidates.
             const auto listed = std::find_if(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), same);
-            if (listed != candidates.begin() + static_cast<std::ptrdiff_t>(end) && sure)
+            if (listed != candidates.begin() + static_cast<std::ptrdiff_t>(end) && sure) {
+                first.unsure = first.unsure || listed->unsure;
                 *listed = first;
+            }
             else if (std::none_of(candidates.begin(), candidates.end(), same) && std::none_of(added.begin(), added.end(), same))
                 added.push_back(first);
             break;
