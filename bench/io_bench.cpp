@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/codecs/kernels.hpp"
@@ -421,6 +421,16 @@ void planes_into_one_file(benchmark::State& state)
         }
         return true;
     };
+    // Whether job(k) succeeds for each plane k, each in a thread of its own.
+    const auto in_three_threads = [](const auto& job) {
+        bool done[3] = {};
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < 3; ++k)
+            threads.emplace_back([&, k] { done[k] = job(k); });
+        for (std::thread& t : threads)
+            t.join();
+        return done[0] && done[1] && done[2];
+    };
     const int way = static_cast<int>(state.range(0));
     for (auto _ : state) {
         scratch_file out;
@@ -437,28 +447,15 @@ void planes_into_one_file(benchmark::State& state)
                     ::munmap(mapped, plane);
             }
         } else if (done && way == 2) {
-            bool copied[3] = {};
-            std::vector<std::thread> threads;
-            for (std::size_t k = 0; k < 3; ++k)
-                threads.emplace_back([&, k] { copied[k] = copy_plane(out.fd, k); });
-            for (std::thread& t : threads)
-                t.join();
-            done = copied[0] && copied[1] && copied[2];
+            done = in_three_threads([&](std::size_t k) { return copy_plane(out.fd, k); });
         } else if (done) {
             void* mapped = ::posix_fallocate(out.fd, 0, static_cast<off_t>(3 * plane)) == 0
                                ? ::mmap(nullptr, 3 * plane, PROT_READ | PROT_WRITE, MAP_SHARED, out.fd, 0)
                                : MAP_FAILED;
-            done = mapped != MAP_FAILED;
-            bool read[3] = {};
-            std::vector<std::thread> threads;
-            for (std::size_t k = 0; k < 3 && done; ++k)
-                threads.emplace_back([&, k] {
-                    read[k] = ::pread(planes[k].fd, static_cast<unsigned char*>(mapped) + k * plane, plane, 0) ==
+            done = mapped != MAP_FAILED && in_three_threads([&](std::size_t k) {
+                       return ::pread(planes[k].fd, static_cast<unsigned char*>(mapped) + k * plane, plane, 0) ==
                               static_cast<ssize_t>(plane);
-                });
-            for (std::thread& t : threads)
-                t.join();
-            done = done && read[0] && read[1] && read[2];
+                   });
             if (mapped != MAP_FAILED)
                 ::munmap(mapped, 3 * plane);
         }

@@ -140,8 +140,8 @@ failure repeats_with_a_period(row_lines& rows, std::uint64_t r, std::uint64_t to
 }
 
 // How many rows of the first picture of `height` rows the second copies, scrolled by one
-// number of rows (0 where a window was drawn over it, more where text or a screen
-// scrolled), and how many of its rows looked at are not flat. Rows of one picture so far
+// number of rows, `scroll` (0 where a window was drawn over it, more where text or a
+// screen scrolled), and how many of its rows looked at are not flat. Rows of one picture so far
 // apart are seldom equal, but for flat ones and a picture's mirror image, which copies
 // at no one scroll. A copy is looked for at any scroll, first among one piece of each row
 // of the first picture, read once: the piece that most rows looked at vary in; where
